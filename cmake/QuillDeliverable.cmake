@@ -1,0 +1,74 @@
+# Flags shared by every deliverable (the libraries, their object libraries, the program and the
+# platform layer they link): no C++ runtime library may end up among their dependencies, because
+# loading it costs the program most of its start-up time.
+
+add_library(quill_deliverable_flags INTERFACE)
+target_compile_options(quill_deliverable_flags INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+target_link_options(quill_deliverable_flags INTERFACE -Wl,--as-needed -Wl,-z,defs)
+
+# quill_deliverable(TARGET): applies the flags above to TARGET.
+function(quill_deliverable target)
+  target_link_libraries(${target} PRIVATE quill_deliverable_flags)
+endfunction()
+
+# quill_add_shared_library(NAME OBJECTS ALIAS): the shared library NAME made from the object
+# library OBJECTS, with SOVERSION 1 and the alias quill::ALIAS.
+function(quill_add_shared_library name objects alias)
+  add_library(${name} SHARED $<TARGET_OBJECTS:${objects}>)
+  add_library(quill::${alias} ALIAS ${name})
+  set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
+                        EXPORT_NAME ${alias} QUILL_ALIAS ${alias})
+  quill_deliverable(${name})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endfunction()
+
+# quill_add_export_test(TARGET EXPORTS_FILE): compares the dynamic symbols that TARGET defines
+# with the list in EXPORTS_FILE, and shows that the comparison fails on a symbol too many or
+# too few.
+function(quill_add_export_test target exports_file)
+  if(NOT GTest_FOUND)
+    return()
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/cmake/check_exports.cmake)
+  add_test(NAME ${target}.exports
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DEXPORTS=${exports_file}
+            -DNM=${CMAKE_NM} -P ${script})
+  add_test(NAME ${target}.exports.detects-missing-symbol
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DEXPORTS=${exports_file}
+            -DNM=${CMAKE_NM} -DMUTATE=add -P ${script})
+  add_test(NAME ${target}.exports.detects-unlisted-symbol
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DEXPORTS=${exports_file}
+            -DNM=${CMAKE_NM} -DMUTATE=drop -P ${script})
+  set_tests_properties(${target}.exports.detects-missing-symbol
+                       ${target}.exports.detects-unlisted-symbol PROPERTIES WILL_FAIL TRUE)
+endfunction()
+
+# quill_add_needed_test(TARGET): the NEEDED entries of TARGET name only the C library, libm and
+# the package's own libraries. Sanitized builds add their runtimes, so the test is left out there.
+function(quill_add_needed_test target)
+  if(NOT GTest_FOUND OR QUILL_SANITIZE)
+    return()
+  endif()
+  add_test(NAME ${target}.needed
+    COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -DREADELF=${CMAKE_READELF}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_needed.cmake)
+endfunction()
+
+# quill_install_library(TARGET HEADER DESCRIPTION [REQUIRES pkg...]): installs the shared library,
+# its public header and a pkg-config file, and adds it to the package's CMake export set.
+function(quill_install_library target header description)
+  cmake_parse_arguments(arg "" "" "REQUIRES" ${ARGN})
+  install(TARGETS ${target} EXPORT quillTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  set(PC_NAME ${target})
+  set(PC_DESCRIPTION "${description}")
+  list(JOIN arg_REQUIRES " " PC_REQUIRES)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/library.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()

@@ -1,0 +1,58 @@
+# cmake -DLIBRARY=lib.so -DEXPORTS=exports.txt -DNM=nm [-DMUTATE=add|drop] -P check_exports.cmake
+# Fails unless the defined dynamic symbols of LIBRARY (demangled, without parameter lists) are
+# exactly the names listed in EXPORTS. An exports line holds a name, optionally followed by an
+# ordinal ("@12"); "#" starts a comment. MUTATE adds a name the library lacks or drops a listed
+# one, so that a test can show the comparison catches both.
+
+file(STRINGS "${EXPORTS}" lines)
+set(listed)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t]+@[0-9]+$" "" name "${line}")
+  list(APPEND listed "${name}")
+endforeach()
+list(SORT listed)
+
+if(MUTATE STREQUAL "add")
+  list(APPEND listed "quill_symbol_that_no_library_defines")
+elseif(MUTATE STREQUAL "drop")
+  list(POP_FRONT listed)
+endif()
+
+execute_process(COMMAND "${NM}" -D -C --defined-only "${LIBRARY}"
+                OUTPUT_VARIABLE nm_out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" nm_lines "${nm_out}")
+set(exported)
+foreach(line IN LISTS nm_lines)
+  # "<address> <type> <name>"; the sanitizer runtimes and the linker add no names of ours.
+  if(NOT line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "\\(.*$" "" name "${name}")
+  if(name MATCHES "^_(init|fini|edata|end|_bss_start)$" OR name MATCHES "^__bss_start$"
+     OR name MATCHES "^_edata$" OR name MATCHES "^_end$")
+    continue()
+  endif()
+  list(APPEND exported "${name}")
+endforeach()
+list(REMOVE_DUPLICATES exported)
+list(SORT exported)
+
+set(missing ${listed})
+list(REMOVE_ITEM missing ${exported})
+set(unlisted ${exported})
+list(REMOVE_ITEM unlisted ${listed})
+if(missing OR unlisted)
+  list(JOIN missing "\n  " m)
+  list(JOIN unlisted "\n  " u)
+  message(FATAL_ERROR "exports of ${LIBRARY} differ from ${EXPORTS}\n"
+                      "listed but not exported:\n  ${m}\nexported but not listed:\n  ${u}")
+endif()

@@ -1,0 +1,75 @@
+// The diagnostic printers: prefix, message, error text, line end and exit status, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "child_process.h"
+#include "quillcore.h"
+
+namespace {
+
+using test_support::run_in_child;
+
+TEST(Diagnostics, BeginWithTheRunningProgramsBaseNameBeforeAnyNameIsRecorded) {
+  auto result = run_in_child([] { quillcore::error(0, 0, "no name yet"); });
+  EXPECT_EQ(result.err, std::string(program_invocation_short_name) + ": no name yet\n");
+}
+
+struct diagnostic_case {
+  const char* what;
+  void (*print)();
+  int status;
+  const char* err;
+};
+
+const diagnostic_case diagnostic_cases[] = {
+    {"error without errnum returns after the line", [] { quillcore::error(0, 0, "plain %d", 7); },
+     0, "prog: plain 7\n"},
+    {"error appends the errnum's text", [] { quillcore::error(0, ENOENT, "open %s", "x"); }, 0,
+     "prog: open x: No such file or directory\n"},
+    {"error exits with a nonzero status", [] { quillcore::error(2, 0, "fatal"); }, 2,
+     "prog: fatal\n"},
+    {"error with both", [] { quillcore::error(3, EACCES, "both"); }, 3,
+     "prog: both: Permission denied\n"},
+    {"error_at_line puts file and line after the name",
+     [] { quillcore::error_at_line(0, 0, "input.txt", 12, "bad %s", "token"); }, 0,
+     "prog:input.txt:12: bad token\n"},
+    {"error_at_line without a file puts the message right after the colon",
+     [] { quillcore::error_at_line(0, 0, nullptr, 12, "no file"); }, 0, "prog:no file\n"},
+    {"error_at_line with errnum and status",
+     [] { quillcore::error_at_line(4, ENOENT, "f", -1, "gone"); }, 4,
+     "prog:f:-1: gone: No such file or directory\n"},
+};
+
+TEST(Diagnostics, PrintPrefixMessageErrorTextAndExitAsAsked) {
+  for (const auto& row : diagnostic_cases) {
+    auto result = run_in_child([&] {
+      quillcore::set_program_name("prog");
+      row.print();
+      std::fputs("returned", stdout);
+    });
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(result.exited) << test_support::describe(result);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(result.out, row.status == 0 ? "returned" : "");
+  }
+}
+
+TEST(Diagnostics, FlushStandardOutputBeforeWriting) {
+  // Both streams go to one file, so the order in it is the order of the writes.
+  auto result = run_in_child([] {
+    dup2(1, 2);
+    quillcore::set_program_name("prog");
+    std::fputs("before ", stdout);
+    quillcore::error(0, 0, "diagnostic");
+  });
+  EXPECT_EQ(result.out, "before prog: diagnostic\n");
+}
+
+}  // namespace
