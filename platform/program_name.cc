@@ -1,5 +1,5 @@
 // The running program's name as the C library recorded it at start-up.
-#include "platform.h"
+#include "program_name.h"
 
 #include <errno.h>
 

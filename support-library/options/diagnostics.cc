@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform.h"
+#include "program_name.h"
 #include "quillcore.h"
 
 namespace quillcore {

@@ -1,5 +1,4 @@
-// The platform services that the deliverables reach through this layer. Each function says what
-// its callers rely on; the pieces that tests must control have a seam beside them.
+// The running program's name, as the platform keeps it.
 #pragma once
 
 namespace platform {
