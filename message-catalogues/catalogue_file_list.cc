@@ -27,8 +27,11 @@ const char* next_entry(const char* list, std::size_t length, const char* entry) 
   return next < list + length ? next : nullptr;
 }
 
+// Counted by hand: the builtin may become a call into the compiler's support library.
 int count_bits(int mask) {
-  return __builtin_popcount(static_cast<unsigned>(mask) & 0xffffu);
+  int count = 0;
+  for (unsigned bits = static_cast<unsigned>(mask) & 0xffffu; bits != 0; bits &= bits - 1) ++count;
+  return count;
 }
 
 int usable_locale_name(const char* name, std::size_t length) {

@@ -88,7 +88,8 @@ const char* category_name(int category) {
 }
 
 const char* category_locale_list(const char* category) {
-  for (const char* variable : {"LANGUAGE", "LC_ALL", category, "LANG"}) {
+  const char* const variables[] = {"LANGUAGE", "LC_ALL", category, "LANG"};
+  for (const char* variable : variables) {
     if (const char* value = set_and_not_empty(variable)) return value;
   }
   return "C";
