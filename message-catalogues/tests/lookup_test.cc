@@ -200,26 +200,27 @@ TEST_F(Lookup, ARepeatedLookupGivesTheAnswerOfTheFirst) {
 TEST_F(Lookup, TheCounterGrowsOncePerAcceptedCatalogueAndForNothingElse) {
   write_file(catalogue("xx"), "not a catalogue, but long enough to be read whole");
   in_fresh_process([&] {
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 0);
+    // Tests that ran before in this process may have loaded catalogues of their own.
+    const std::int32_t start = quillmsg::_nl_msg_cat_cntr;
     bind({{"LANG", "xx"}});
     quillmsg::textdomain("quillkit");
     quillmsg::bindtextdomain("other", "/nowhere");
     EXPECT_EQ(quillmsg::gettext("hello"), std::string("hello"));
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 0) << "a rejected file does not count";
+    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, start) << "a rejected file does not count";
 
     set_environment({{"LANG", "de"}});
     EXPECT_STREQ(quillmsg::gettext("hello"), "Hallo");
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 1);
+    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, start + 1);
     EXPECT_STREQ(quillmsg::gettext("de only"), "de: only");
     quillmsg::gettext("absent");
     quillmsg::textdomain("messages");
     quillmsg::textdomain("quillkit");
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 1) << "the same catalogue is not loaded again";
+    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, start + 1) << "the same catalogue is not loaded again";
     EXPECT_EQ(opened_files_containing("/de/").size(), 1u);
 
     set_environment({{"LANG", "fr"}});
     EXPECT_STREQ(quillmsg::gettext("fr only"), "fr: only");
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 2);
+    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, start + 2);
   });
 }
 
