@@ -197,6 +197,47 @@ TEST_F(Lookup, ARepeatedLookupGivesTheAnswerOfTheFirst) {
   });
 }
 
+// Every catalogue path opened lies under the tree and has no "." or ".." level.
+void expect_only_paths_inside(const std::string& tree) {
+  for (const std::string& path : opened_files_containing(".mo")) {
+    EXPECT_EQ(path.rfind(tree + "/", 0), 0u) << path;
+    const std::string rest = path.substr(tree.size()) + "/";
+    EXPECT_EQ(rest.find("/../"), std::string::npos) << path;
+    EXPECT_EQ(rest.find("/./"), std::string::npos) << path;
+  }
+}
+
+TEST_F(Lookup, ALocaleNameThatCouldLeaveTheDirectoryIsSkipped) {
+  // A catalogue outside the tree that a name with "/" or ".." would reach.
+  add("../outside", {{"hello", "escaped"}});
+  add("de/../fr", {{"hello", "escaped"}});
+  const char* hostile[] = {"../outside", "de/../fr", "/etc", "a/b", ".", "..", "../..@x", "de/"};
+  for (const char* name : hostile) {
+    SCOPED_TRACE(name);
+    const std::string list = std::string(name) + ":de";
+    in_fresh_process([&] {
+      bind({{"LANGUAGE", list.c_str()}});
+      EXPECT_STREQ(quillmsg::gettext("hello"), "Hallo");
+      expect_only_paths_inside(tree.path());
+      EXPECT_EQ(opened_files_containing("outside"), std::vector<std::string>{});
+    });
+  }
+}
+
+TEST_F(Lookup, AnAliasThatCouldLeaveTheDirectoryIsSkipped) {
+  add("../outside", {{"hello", "escaped"}});
+  write_file(tree.path() + "/aliases/locale.alias", "evil ../outside\ndot ..\nfine fr\n");
+  const std::string aliases = tree.path() + "/aliases";
+  in_fresh_process([&] {
+    bind({{"LANGUAGE", "evil:dot:de"}, {"FERRINLOCALEDIR", aliases.c_str()}});
+    EXPECT_STREQ(quillmsg::gettext("hello"), "Hallo");
+    expect_only_paths_inside(tree.path());
+    set_environment({{"LANGUAGE", "fine"}});
+    EXPECT_STREQ(quillmsg::gettext("both"), "fr: both");
+    EXPECT_EQ(opened_files_containing("outside"), std::vector<std::string>{});
+  });
+}
+
 TEST_F(Lookup, TheCounterGrowsOncePerAcceptedCatalogueAndForNothingElse) {
   write_file(catalogue("xx"), "not a catalogue, but long enough to be read whole");
   in_fresh_process([&] {
