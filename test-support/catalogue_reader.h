@@ -12,7 +12,7 @@
 namespace test_support {
 
 struct catalogue_contents {
-  bool opposite_order = false;            // the magic was read byte-reversed
+  bool opposite_order = false;  // the magic was read byte-reversed
   std::uint32_t format_revision = 0;
   std::vector<std::string> identifiers;   // in the order of the identifier table
   std::vector<std::string> translations;  // translations[i] belongs to identifiers[i]

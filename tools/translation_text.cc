@@ -95,7 +95,8 @@ class text_reader {
   void add_entry() {
     auto [first, inserted] = first_lines_.emplace(entry_.message, entry_.line);
     if (!inserted) {
-      fail_at(entry_.line, "duplicate message; first given at line " + std::to_string(first->second));
+      fail_at(entry_.line,
+              "duplicate message; first given at line " + std::to_string(first->second));
       return;
     }
     result_.entries.push_back(std::move(entry_));

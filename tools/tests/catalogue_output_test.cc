@@ -25,7 +25,8 @@ std::string read_bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::string compile_to_bytes(const std::string& text, const std::vector<std::string>& options = {}) {
+std::string compile_to_bytes(const std::string& text,
+                             const std::vector<std::string>& options = {}) {
   test_support::temporary_directory directory;
   return read_bytes(test_support::compile_catalogue(directory.file("out.mo"), text, options));
 }
@@ -71,11 +72,11 @@ void expect_every_identifier_found(const catalogue_contents& catalogue) {
 }
 
 TEST(CatalogueOutput, SortsIdentifiersAsUnsignedBytesBesideTheirTranslations) {
-  catalogue_contents catalogue = compile(
-      "message \"\"\ntranslation \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n" +
-      entry("zebra", "Zebra") + entry("\xc3\xa9t\xc3\xa9", "Sommer") + entry("Apple", "Apfel") +
-      entry("apple", "Apfel, klein") +
-      "message \"two \"\n        \"parts\"\ntranslation \"zwei \"\n  \"Teile\"\n");
+  catalogue_contents catalogue =
+      compile("message \"\"\ntranslation \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n" +
+              entry("zebra", "Zebra") + entry("\xc3\xa9t\xc3\xa9", "Sommer") +
+              entry("Apple", "Apfel") + entry("apple", "Apfel, klein") +
+              "message \"two \"\n        \"parts\"\ntranslation \"zwei \"\n  \"Teile\"\n");
   EXPECT_FALSE(catalogue.opposite_order);
   EXPECT_EQ(catalogue.format_revision, 0u);
   EXPECT_EQ(pairs_of(catalogue), (pairs{{"", "Content-Type: text/plain; charset=UTF-8\n"},
@@ -88,8 +89,8 @@ TEST(CatalogueOutput, SortsIdentifiersAsUnsignedBytesBesideTheirTranslations) {
 }
 
 TEST(CatalogueOutput, HashSizeIsTheLeastPrimeOfAtLeastFourThirdsOfThePairsPlusOne) {
-  const std::pair<int, std::uint32_t> rows[] = {
-      {0, 3}, {1, 3}, {2, 5}, {3, 5}, {4, 7}, {5, 11}, {6, 11}, {9, 13}, {12, 17}, {30, 41}};
+  const std::pair<int, std::uint32_t> rows[] = {{0, 3},  {1, 3},  {2, 5},  {3, 5},   {4, 7},
+                                                {5, 11}, {6, 11}, {9, 13}, {12, 17}, {30, 41}};
   for (auto [count, size] : rows) {
     catalogue_contents catalogue = compile(numbered_entries(count));
     EXPECT_EQ(catalogue.identifiers.size(), static_cast<std::size_t>(count));
@@ -137,7 +138,8 @@ TEST(CatalogueOutput, OppositeOrderHoldsTheSameCatalogueWithEveryWordReversed) {
     EXPECT_EQ(opposite.substr(0, 4), little ? "\x95\x04\x12\xde" : "\xde\x12\x04\x95");
     // Only the words differ: the strings after the tables are the same bytes.
     ASSERT_EQ(opposite.size(), native.size());
-    std::size_t strings = 28 + 16 * native_contents.identifiers.size() + 4 * native_contents.hash_size;
+    std::size_t strings =
+        28 + 16 * native_contents.identifiers.size() + 4 * native_contents.hash_size;
     EXPECT_EQ(opposite.substr(strings), native.substr(strings));
   }
 }
@@ -159,7 +161,8 @@ TEST(CatalogueOutput, IdentifiersCollidingInTheirFirstSlotAreFoundByStepping) {
   catalogue_contents catalogue = compile(entry(second, "zwei") + entry(first, "eins"));
   ASSERT_EQ(catalogue.hash_size, size);
 
-  test_support::hash_probe probe = test_support::probe_for(test_support::catalogue_hash(second), size);
+  test_support::hash_probe probe =
+      test_support::probe_for(test_support::catalogue_hash(second), size);
   EXPECT_EQ(catalogue.hash_slots[probe.first_slot], 1u);
   EXPECT_EQ(catalogue.hash_slots[test_support::next_slot(probe.first_slot, probe.step, size)], 2u);
   EXPECT_EQ(test_support::find_by_hash(catalogue, first), "eins");
@@ -169,12 +172,27 @@ TEST(CatalogueOutput, IdentifiersCollidingInTheirFirstSlotAreFoundByStepping) {
 
 TEST(CatalogueOutput, EscapesStandForTheirBytes) {
   const std::pair<const char*, std::string> rows[] = {
-      {"\\n", "\n"},        {"\\t", "\t"},       {"\\r", "\r"},        {"\\a", "\a"},
-      {"\\b", "\b"},        {"\\f", "\f"},       {"\\v", "\v"},        {"\\\\", "\\"},
-      {"\\\"", "\""},       {"\\'", "'"},        {"\\7", "\x07"},      {"\\77", "?"},
-      {"\\101", "A"},       {"\\1015", "A5"},    {"\\377", "\xff"},
-      {"\\x4", "\x04"},     {"\\x41", "A"},      {"\\x414", "A4"},     {"\\xfF", "\xff"},
-      {"\\x4g", "\x04g"},   {"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"\\n", "\n"},
+      {"\\t", "\t"},
+      {"\\r", "\r"},
+      {"\\a", "\a"},
+      {"\\b", "\b"},
+      {"\\f", "\f"},
+      {"\\v", "\v"},
+      {"\\\\", "\\"},
+      {"\\\"", "\""},
+      {"\\'", "'"},
+      {"\\7", "\x07"},
+      {"\\77", "?"},
+      {"\\101", "A"},
+      {"\\1015", "A5"},
+      {"\\377", "\xff"},
+      {"\\x4", "\x04"},
+      {"\\x41", "A"},
+      {"\\x414", "A4"},
+      {"\\xfF", "\xff"},
+      {"\\x4g", "\x04g"},
+      {"\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80"},
       {"\\101\\x42\\n", "AB\n"},
   };
   std::string text;
@@ -196,22 +214,29 @@ TEST(CatalogueOutput, KeepsTheHeaderAndTranslatedEntriesLeavingOutDraftsAndEmpty
     pairs kept;
     const char* shows;
   } rows[] = {
-      {"#, draft\nmessage \"\"\ntranslation \"Language: de\\n\"\n", {{"", "Language: de\n"}},
+      {"#, draft\nmessage \"\"\ntranslation \"Language: de\\n\"\n",
+       {{"", "Language: de\n"}},
        "the header is kept though marked draft"},
       {"message \"\"\ntranslation \"\"\n", {}, "a header without text is left out"},
-      {"#, draft\nmessage \"a\"\ntranslation \"A\"\n\n" + entry("b", "B"), {{"b", "B"}},
+      {"#, draft\nmessage \"a\"\ntranslation \"A\"\n\n" + entry("b", "B"),
+       {{"b", "B"}},
        "a draft entry is left out, the next one is not"},
-      {"# translator's note\n#, fuzzy, draft\nmessage \"a\"\ntranslation \"A\"\n", {},
+      {"# translator's note\n#, fuzzy, draft\nmessage \"a\"\ntranslation \"A\"\n",
+       {},
        "draft among other flags"},
       {"#,draft\nmessage \"a\"\ntranslation \"A\"\n", {}, "no blank needed after the comma"},
       {"#, fuzzy\nmessage \"a\"\ntranslation \"A\"\n", {{"a", "A"}}, "other flags are comments"},
-      {entry("a", "") + "message \"b\"\ntranslation \"\"\n  \"\"\n", {},
+      {entry("a", "") + "message \"b\"\ntranslation \"\"\n  \"\"\n",
+       {},
        "entries with an empty translation are left out"},
-      {"message \"a\"\n# between\ntranslation \"A\"\n# after\n  \"B\"\n", {{"a", "AB"}},
+      {"message \"a\"\n# between\ntranslation \"A\"\n# after\n  \"B\"\n",
+       {{"a", "AB"}},
        "comments inside an entry"},
       {"message \"a\"\r\ntranslation \"A\" \t\r\n\r\nmessage \"b\"\ntranslation \"B\"",
-       {{"a", "A"}, {"b", "B"}}, "CR before the line end, trailing blanks, no final line end"},
-      {"\n\n  \t\n" + entry("a", "A") + "\n\n\n" + entry("b", "B"), {{"a", "A"}, {"b", "B"}},
+       {{"a", "A"}, {"b", "B"}},
+       "CR before the line end, trailing blanks, no final line end"},
+      {"\n\n  \t\n" + entry("a", "A") + "\n\n\n" + entry("b", "B"),
+       {{"a", "A"}, {"b", "B"}},
        "runs of blank lines"},
       {"", {}, "an empty text"},
       {"# only a comment\n", {}, "only comments"},

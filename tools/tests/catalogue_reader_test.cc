@@ -1,12 +1,12 @@
 // The test reader itself, on images laid out by hand, so that the compiler's tests rest on a
 // reader that is right independently of the compiler.
+#include "catalogue_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <stdexcept>
 #include <string>
-
-#include "catalogue_reader.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ TEST(CatalogueReader, HashFoldsTheHighNibbleBackIn) {
 
 TEST(CatalogueReader, ReadsAHandMadeBigEndianImage) {
   // One pair "a" -> "b", no hash table: header, two descriptors, then "a\0b\0" at 44.
-  std::string image = big_endian_words({0x950412de, 0, 1, 28, 36, 0, 44, 1, 44, 1, 46}) +
-                      std::string("a\0b\0", 4);
+  std::string image =
+      big_endian_words({0x950412de, 0, 1, 28, 36, 0, 44, 1, 44, 1, 46}) + std::string("a\0b\0", 4);
   test_support::catalogue_contents catalogue = read_catalogue(image);
   EXPECT_EQ(catalogue.opposite_order, std::endian::native == std::endian::little);
   EXPECT_EQ(catalogue.identifiers, std::vector<std::string>{"a"});

@@ -20,7 +20,8 @@ const char try_help[] = "Try 'quill-catalogue --help' for more information.\n";
 TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   test_support::process_result help = run_catalogue_compiler({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("Usage: quill-catalogue [OPTION]... -o OUTPUT INPUT\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("Usage: quill-catalogue [OPTION]... -o OUTPUT INPUT\n", 0), 0u)
+      << help.out;
   for (const char* option : {"--output=FILE", "--opposite-order", "--no-hash", "--version"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
@@ -61,9 +62,9 @@ TEST(CommandLine, TheOutputOptionHasEverySpelling) {
   directory.write("in.trn", "message \"a\"\ntranslation \"b\"\n");
   directory.write("-in.trn", "message \"-\"\ntranslation \"dash\"\n");
   const std::vector<std::string> rows[] = {
-      {"-o", "out.mo", "in.trn"},       {"-oout.mo", "in.trn"},
-      {"--output=out.mo", "in.trn"},    {"--output", "out.mo", "in.trn"},
-      {"in.trn", "-o", "out.mo"},       {"--no-hash", "-o", "out.mo", "--", "-in.trn"},
+      {"-o", "out.mo", "in.trn"},    {"-oout.mo", "in.trn"},
+      {"--output=out.mo", "in.trn"}, {"--output", "out.mo", "in.trn"},
+      {"in.trn", "-o", "out.mo"},    {"--no-hash", "-o", "out.mo", "--", "-in.trn"},
   };
   for (const auto& arguments : rows) {
     std::filesystem::remove(directory.file("out.mo"));
@@ -85,7 +86,8 @@ TEST(CommandLine, UnreadableInputAndUnwritableOutputExitWithOne) {
     std::vector<std::string> arguments;
     std::string err;
   } rows[] = {
-      {{"-o", "out.mo", "missing.trn"}, "quill-catalogue: missing.trn: No such file or directory\n"},
+      {{"-o", "out.mo", "missing.trn"},
+       "quill-catalogue: missing.trn: No such file or directory\n"},
       {{"-o", "out.mo", "."}, "quill-catalogue: .: Is a directory\n"},
       {{"-o", "no/out.mo", "in.trn"}, "quill-catalogue: no/out.mo: No such file or directory\n"},
       {{"-o", "dir", "in.trn"}, "quill-catalogue: dir: Is a directory\n"},

@@ -55,7 +55,8 @@ TEST(TranslationTextErrors, EachIsReportedWithItsLineAndLeavesNoOutput) {
     std::string text;
     std::string err;
   } rows[] = {
-      {"message \"a\\0\"\n" + ok, "in.trn:1: an escape for NUL is not allowed: the text would end there\n"},
+      {"message \"a\\0\"\n" + ok,
+       "in.trn:1: an escape for NUL is not allowed: the text would end there\n"},
       {"message \"a\"\ntranslation \"\\x00\"\n",
        "in.trn:2: an escape for NUL is not allowed: the text would end there\n"},
       {"message \"a\"\ntranslation \"b\"\n  \"\\000\"\n",
@@ -72,15 +73,17 @@ TEST(TranslationTextErrors, EachIsReportedWithItsLineAndLeavesNoOutput) {
       {"message \"\xc0\xaf\"\n" + ok, "in.trn:1: the string is not valid UTF-8\n"},
       {"message \"a\"\n" + ok + "\n" + std::string("message \"b\0\"\n", 13) + ok,
        "in.trn:4: a NUL byte is not allowed\n"},
-      {"\n# c\nmessage \"a\"\n\n" + ok, "in.trn:3: the message has no \"translation\" line\n"
-                                        "in.trn:5: a \"translation\" line must follow a \"message\"\n"},
+      {"\n# c\nmessage \"a\"\n\n" + ok,
+       "in.trn:3: the message has no \"translation\" line\n"
+       "in.trn:5: a \"translation\" line must follow a \"message\"\n"},
       {"message \"a\"\n", "in.trn:1: the message has no \"translation\" line\n"},
       {"message \"a\"\nmessage \"b\"\n" + ok,
        "in.trn:2: expected a \"translation\" line before the next \"message\"\n"},
       {"message \"a\"\n" + ok + ok, "in.trn:3: the entry already has a \"translation\" line\n"},
       {"message \"a\"\n" + ok + "message \"b\"\n" + ok,
        "in.trn:3: expected a blank line before the next entry\n"},
-      {"\"a\"\n", "in.trn:1: a continuation string must follow a \"message\" or \"translation\" line\n"},
+      {"\"a\"\n",
+       "in.trn:1: a continuation string must follow a \"message\" or \"translation\" line\n"},
       {"msgid \"a\"\n" + ok,
        "in.trn:1: expected \"message\", \"translation\", a quoted string, a comment or a blank "
        "line\n"},
@@ -88,8 +91,10 @@ TEST(TranslationTextErrors, EachIsReportedWithItsLineAndLeavesNoOutput) {
       {"message\"a\"\n" + ok, "in.trn:1: expected a blank and a quoted string after \"message\"\n"},
       {"message \"a\"\ntranslation x\n",
        "in.trn:2: expected a blank and a quoted string after \"translation\"\n"},
-      {"message \"a\"\n" + ok + "\n#, draft\n", "in.trn:4: the \"#, draft\" flag is not followed by an entry\n"},
-      {"#, draft\n\nmessage \"a\"\n" + ok, "in.trn:1: the \"#, draft\" flag is not followed by an entry\n"},
+      {"message \"a\"\n" + ok + "\n#, draft\n",
+       "in.trn:4: the \"#, draft\" flag is not followed by an entry\n"},
+      {"#, draft\n\nmessage \"a\"\n" + ok,
+       "in.trn:1: the \"#, draft\" flag is not followed by an entry\n"},
       {"message \"a\"\n#, draft\n" + ok,
        "in.trn:2: a \"#, draft\" flag must come before its entry's \"message\" line\n"},
       {"message \"a\"\n" + ok + "\nmessage \"b\"\n" + ok + "\nmessage \"a\"\n" + ok,
@@ -101,7 +106,8 @@ TEST(TranslationTextErrors, EachIsReportedWithItsLineAndLeavesNoOutput) {
       // Reading goes on after an error at the next blank line, so every entry's error is told.
       {"message \"\\q\"\n  \"\\0\"\n" + ok + "\nfoo\n\nmessage \"ok\"\n" + ok + "\nmessage \"x\n",
        "in.trn:1: unknown escape sequence \\q\n"
-       "in.trn:5: expected \"message\", \"translation\", a quoted string, a comment or a blank line\n"
+       "in.trn:5: expected \"message\", \"translation\", a quoted string, a comment or a blank "
+       "line\n"
        "in.trn:10: missing closing quote\n"},
   };
   for (const row& r : rows) {
