@@ -32,17 +32,20 @@ class Lookup : public ::testing::Test {
     compile_catalogue(catalogue(locale, category), messages);
   }
   std::string catalogue(const std::string& locale, const std::string& category = "LC_MESSAGES") {
-    return tree.path() + "/" + locale + "/" + category + "/quillkit.mo";
+    return tree_path + "/" + locale + "/" + category + "/quillkit.mo";
   }
   // Binds quillkit to the tree in a clean environment with the given settings.
   void bind(std::initializer_list<variable> settings) {
     clear_locale_environment();
     set_environment(settings);
-    quillmsg::bindtextdomain("quillkit", tree.path().c_str());
+    quillmsg::bindtextdomain("quillkit", tree_path.c_str());
     quillmsg::textdomain("quillkit");
     forget_opened_files();
   }
-  test_support::temporary_directory tree;
+  test_support::temporary_directory scratch;
+  // The catalogue tree lies one level down, so that names with ".." reach files of this test
+  // only.
+  const std::string tree_path = scratch.file("locale");
 };
 
 struct list_case {
@@ -91,7 +94,7 @@ TEST_F(Lookup, OpensNoFileForCOrPosix) {
     quillmsg::gettext("hello");
     bind({{"LANG", "C"}});
     quillmsg::gettext("hello");
-    EXPECT_EQ(opened_files_containing(tree.path()), std::vector<std::string>{});
+    EXPECT_EQ(opened_files_containing(tree_path), std::vector<std::string>{});
   });
 }
 
@@ -136,7 +139,7 @@ TEST_F(Lookup, AnUnboundDomainUsesTheDefaultDirectoryRelativeToTheWorkingDirecto
   in_fresh_process([&] {
     clear_locale_environment();
     set_environment({{"LANG", "de"}});
-    ASSERT_EQ(chdir(tree.path().c_str()), 0);
+    ASSERT_EQ(chdir(tree_path.c_str()), 0);
     EXPECT_STREQ(quillmsg::dgettext("quillkit", "hello"), "Hallo");
     EXPECT_EQ(opened_files_containing("quillkit.mo"),
               std::vector<std::string>{"./de/LC_MESSAGES/quillkit.mo"});
@@ -147,7 +150,7 @@ TEST_F(Lookup, ARelativeBindingIsResolvedWithTheWorkingDirectory) {
   in_fresh_process([&] {
     clear_locale_environment();
     set_environment({{"LANG", "de"}});
-    ASSERT_EQ(chdir((tree.path() + "/de").c_str()), 0);
+    ASSERT_EQ(chdir((tree_path + "/de").c_str()), 0);
     quillmsg::bindtextdomain("quillkit", "..");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -159,7 +162,7 @@ TEST_F(Lookup, ARelativeBindingIsResolvedWithTheWorkingDirectory) {
 
 TEST_F(Lookup, ARootPrefixedBindingIsNotPrefixedAgain) {
   // With a root that itself begins with "/", a second prefix would make the path wrong.
-  const std::string root = tree.path();
+  const std::string root = tree_path;
   add("de", {{"hello", "rooted"}});
   in_fresh_process([&] {
     clear_locale_environment();
@@ -173,7 +176,7 @@ TEST_F(Lookup, ARootPrefixedBindingIsNotPrefixedAgain) {
 }
 
 TEST_F(Lookup, ARootPrefixedDefaultDirectoryIsNotPrefixedAgain) {
-  const std::string root = tree.path();
+  const std::string root = tree_path;
   in_fresh_process([&] {
     clear_locale_environment();
     set_environment({{"LANG", "de"}, {"X11ROOT", root.c_str()}, {"FERRINLOCALEDIR", "/"}});
@@ -218,7 +221,7 @@ TEST_F(Lookup, ALocaleNameThatCouldLeaveTheDirectoryIsSkipped) {
     in_fresh_process([&] {
       bind({{"LANGUAGE", list.c_str()}});
       EXPECT_STREQ(quillmsg::gettext("hello"), "Hallo");
-      expect_only_paths_inside(tree.path());
+      expect_only_paths_inside(tree_path);
       EXPECT_EQ(opened_files_containing("outside"), std::vector<std::string>{});
     });
   }
@@ -226,12 +229,12 @@ TEST_F(Lookup, ALocaleNameThatCouldLeaveTheDirectoryIsSkipped) {
 
 TEST_F(Lookup, AnAliasThatCouldLeaveTheDirectoryIsSkipped) {
   add("../outside", {{"hello", "escaped"}});
-  write_file(tree.path() + "/aliases/locale.alias", "evil ../outside\ndot ..\nfine fr\n");
-  const std::string aliases = tree.path() + "/aliases";
+  write_file(tree_path + "/aliases/locale.alias", "evil ../outside\ndot ..\nfine fr\n");
+  const std::string aliases = tree_path + "/aliases";
   in_fresh_process([&] {
     bind({{"LANGUAGE", "evil:dot:de"}, {"FERRINLOCALEDIR", aliases.c_str()}});
     EXPECT_STREQ(quillmsg::gettext("hello"), "Hallo");
-    expect_only_paths_inside(tree.path());
+    expect_only_paths_inside(tree_path);
     set_environment({{"LANGUAGE", "fine"}});
     EXPECT_STREQ(quillmsg::gettext("both"), "fr: both");
     EXPECT_EQ(opened_files_containing("outside"), std::vector<std::string>{});
