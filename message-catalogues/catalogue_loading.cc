@@ -51,8 +51,11 @@ bool table_fits(std::uint64_t offset, std::uint64_t count, std::uint64_t record_
 }
 
 // Whether each of the count descriptors names a string that, with its NUL, lies in the file.
+// The byte order is a template argument so that the loop over every descriptor has no branch
+// on it.
+template <int swapped>
 bool strings_fit(const unsigned char* bytes, std::uint32_t size, const unsigned char* table,
-                 std::uint32_t count, int swapped) {
+                 std::uint32_t count) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t length = catalogue_word(table + 8 * i, swapped);
     const std::uint64_t offset = catalogue_word(table + 8 * i + 4, swapped);
@@ -63,6 +66,11 @@ bool strings_fit(const unsigned char* bytes, std::uint32_t size, const unsigned 
 
 // Whether every table of the catalogue lies inside its bytes and every hash slot that the
 // search would read names a pair that exists.
+bool strings_fit(const loaded_catalogue& c, const unsigned char* table) {
+  return c.swapped ? strings_fit<1>(c.file_bytes, c.file_size, table, c.string_count)
+                   : strings_fit<0>(c.file_bytes, c.file_size, table, c.string_count);
+}
+
 bool tables_fit(const loaded_catalogue& c) {
   const std::uint64_t n = c.string_count;
   const auto ids_offset = static_cast<std::uint64_t>(c.ids - c.file_bytes);
@@ -71,10 +79,7 @@ bool tables_fit(const loaded_catalogue& c) {
       !table_fits(translations_offset, n, 8, c.file_size)) {
     return false;
   }
-  if (!strings_fit(c.file_bytes, c.file_size, c.ids, c.string_count, c.swapped) ||
-      !strings_fit(c.file_bytes, c.file_size, c.translations, c.string_count, c.swapped)) {
-    return false;
-  }
+  if (!strings_fit(c, c.ids) || !strings_fit(c, c.translations)) return false;
   // A table of two slots or fewer is never searched, so only a larger one must be sound.
   if (c.hash_size > 2) {
     const auto hash_offset = static_cast<std::uint64_t>(c.hash_table - c.file_bytes);
@@ -108,16 +113,20 @@ void _nl_load_domain(catalogue_entry* entry) {
     return;
   }
   const int swapped = magic != catalogue_magic;
-  // Offsets are kept in range of the buffer before they become pointers: a damaged offset must
-  // not even be formed into a pointer outside it.
   auto header_word = [&](int index) { return catalogue_word(bytes + 4 * index, swapped); };
-  auto inside = [&](std::uint32_t offset) { return bytes + (offset <= size ? offset : size); };
+  // A damaged offset must not even be formed into a pointer outside the buffer: it is clamped
+  // here and the file is rejected below.
+  auto at = [&](std::uint32_t offset) { return bytes + (offset <= size ? offset : size); };
   const bool offsets_in_file = header_word(3) <= size && header_word(4) <= size &&
                                (header_word(5) <= 2 || header_word(6) <= size);
-  *catalogue = loaded_catalogue{bytes,          size,
-                                swapped,        header_word(2),
-                                inside(header_word(3)), inside(header_word(4)),
-                                header_word(5), inside(header_word(6))};
+  catalogue->file_bytes = bytes;
+  catalogue->file_size = size;
+  catalogue->swapped = swapped;
+  catalogue->string_count = header_word(2);
+  catalogue->ids = at(header_word(3));
+  catalogue->translations = at(header_word(4));
+  catalogue->hash_size = header_word(5);
+  catalogue->hash_table = at(header_word(6));
   if (header_word(1) != 0 || !offsets_in_file || !tables_fit(*catalogue)) {
     std::free(catalogue);
     std::free(bytes);

@@ -23,9 +23,25 @@ const char* text_at(const loaded_catalogue& c, std::uint32_t offset) {
   return reinterpret_cast<const char*>(c.file_bytes + offset);
 }
 
+// The hash of text, with its length from the same pass.
+std::uint32_t hash_and_length(const char* text, std::size_t* length) {
+  std::uint32_t hash = 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  for (; *p != '\0'; ++p) {
+    hash = (hash << 4) + *p;
+    const std::uint32_t high = hash & 0xf0000000u;
+    if (high != 0) {
+      hash ^= high >> 24;
+      hash ^= high;
+    }
+  }
+  *length = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(text));
+  return hash;
+}
+
 const char* search_hash_table(const loaded_catalogue& c, const char* identifier) {
-  const std::size_t length = std::strlen(identifier);
-  const std::uint32_t hash = catalogue_hash(identifier);
+  std::size_t length = 0;
+  const std::uint32_t hash = hash_and_length(identifier, &length);
   const std::uint32_t size = c.hash_size;
   const std::uint32_t step = 1 + hash % (size - 2);
   std::uint32_t index = hash % size;
@@ -64,16 +80,8 @@ const char* search_sorted_identifiers(const loaded_catalogue& c, const char* ide
 }  // namespace
 
 std::uint32_t catalogue_hash(const char* text) {
-  std::uint32_t hash = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
-    hash = (hash << 4) + *p;
-    const std::uint32_t high = hash & 0xf0000000u;
-    if (high != 0) {
-      hash ^= high >> 24;
-      hash ^= high;
-    }
-  }
-  return hash;
+  std::size_t length = 0;
+  return hash_and_length(text, &length);
 }
 
 const char* find_message(catalogue_entry* entry, const char* identifier) {

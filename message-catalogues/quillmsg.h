@@ -80,12 +80,12 @@ struct catalogue_entry {
   int decided;      // 1: the file was tried, or is never to be tried
   loaded_catalogue* catalogue;  // null when the file is missing, rejected or not yet tried
   catalogue_entry* next;
-  // 1 once the entry was the answer for a whole locale name; only such entries are reused for
-  // a name as written, so that a name never finds an entry made as another name's fallback.
-  int found_by_name;
   // Less specific entries to consult after this one, most specific first, ended by null. The
   // array lies in the same allocation as the record.
   catalogue_entry** fallbacks;
+  // 1 once the entry was the answer for a whole locale name; only such entries are reused for
+  // a name as written, so that a name never finds an entry made as another name's fallback.
+  int found_by_name = 0;
 };
 
 // Reads the entry's file, validates it and makes it the entry's catalogue; afterwards decided

@@ -181,7 +181,7 @@ TEST(CatalogueLoading, AcceptsTheSmallestCatalogueAndRejectsUnknownHeaders) {
 
 TEST(CatalogueLoading, AnEntryWithoutFileNameIsDecidedWithoutCatalogue) {
   quillmsg::catalogue_entry* none = nullptr;
-  quillmsg::catalogue_entry entry{nullptr, 0, nullptr, nullptr, 0, &none};
+  quillmsg::catalogue_entry entry{nullptr, 0, nullptr, nullptr, &none};
   quillmsg::_nl_load_domain(&entry);
   EXPECT_EQ(entry.decided, 1);
   EXPECT_EQ(entry.catalogue, nullptr);
