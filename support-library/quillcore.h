@@ -5,6 +5,9 @@
 // The library is single-threaded: its state is per process and unguarded.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #define QUILLCORE_API __attribute__((visibility("default")))
 
 namespace quillcore {
@@ -25,5 +28,204 @@ QUILLCORE_API void error(int status, int errnum, const char* format, ...)
 // the name has no blank: without a file name the message follows it directly.
 QUILLCORE_API void error_at_line(int status, int errnum, const char* file_name, int line_number,
                                  const char* format, ...) __attribute__((format(printf, 5, 6)));
+
+// ---- Option scanner --------------------------------------------------------------------------
+
+// arg_mode of a long option: no argument; an argument after "=" or in the next element; an
+// argument only after "=" in the same element.
+inline constexpr int arg_none = 0;
+inline constexpr int arg_required = 1;
+inline constexpr int arg_optional = 2;
+
+// One long option. A table of them ends with a record whose name is null.
+struct long_option {
+  const char* name;
+  int arg_mode;   // arg_none, arg_required or arg_optional
+  int* flag_ptr;  // null: the scanner returns value; otherwise it stores value here, returns 0
+  int value;
+};
+
+// Argument of the option just returned, or the operand when the option string begins with "-".
+// Null at the start of every call.
+QUILLCORE_API extern char* optarg;
+// Index in argv of the next element to scan; after the last option, that of the first operand.
+// Setting it to 0 makes the next call start a fresh scan (re-reading POSIXLY_CORRECT).
+QUILLCORE_API extern int optind;
+// When 0 the scanner prints no diagnostics; its results are the same.
+QUILLCORE_API extern int opterr;
+// The letter or long-option value behind the last error, 0 when it concerns no known option.
+// Successful calls leave it alone.
+QUILLCORE_API extern int optopt;
+// 0 until the first call; while 0, every call starts a fresh scan.
+QUILLCORE_API extern int __getopt_initialized;
+
+// Returns the next option letter from argv, -1 when no options remain (optind then indexes the
+// first operand), '?' on an error, or ':' for a missing argument when the option string begins
+// with ":". Operands are moved behind the options unless the option string begins with "+"
+// (stop at the first operand; also when POSIXLY_CORRECT is set) or "-" (each operand returned
+// in place as code 1, in optarg). With "W;" in the option string, "-W WORD" gives 'W' with
+// WORD in optarg, as there are no long names to match it against.
+QUILLCORE_API int getopt(int argc, char** argv, const char* optstring);
+
+// As getopt, also accepting "--name", "--name=value" and "--name value" for the records of
+// long_options (any unique abbreviation of a name, an exact name winning over others). Returns
+// the record's value, or 0 after storing it through flag_ptr; *long_index (when not null)
+// receives the record's index. "W;" in optstring makes "-W name" a synonym of "--name"; a word
+// that names no record gives 'W' with the word in optarg.
+QUILLCORE_API int getopt_long(int argc, char** argv, const char* optstring,
+                              const long_option* long_options, int* long_index);
+
+// As getopt_long, but a single dash may also introduce a long option: "-name" is matched
+// against the long names first unless it is a lone option letter, and scanned as letters when
+// no long name matches and its first letter is an option.
+QUILLCORE_API int getopt_long_only(int argc, char** argv, const char* optstring,
+                                   const long_option* long_options, int* long_index);
+
+// The worker behind the three: long_options may be null; long_only is 0 or 1.
+QUILLCORE_API int _getopt_internal(int argc, char** argv, const char* optstring,
+                                   const long_option* long_options, int* long_index,
+                                   int long_only);
+
+// ---- Standard options ------------------------------------------------------------------------
+
+// "help" (value 'h') and "version" (value 'v'), both arg_none, then the end record.
+QUILLCORE_API extern const long_option standard_long_options[];
+
+// When argv holds exactly one argument: calls usage_func(0) for "--help", "-?" or any option
+// the scanner rejects, and for "--version" prints "COMMAND (PACKAGE) VERSION" on standard
+// output and exits 0. Returns otherwise, always leaving optind at 0 and opterr as it was; the
+// scanner prints nothing meanwhile. usage_func must not return.
+QUILLCORE_API void parse_long_options(int argc, char** argv, const char* command_name,
+                                      const char* package, const char* version,
+                                      void (*usage_func)(int));
+
+// ---- Checked allocation and number conversion -------------------------------------------------
+
+// The exit status of a failed allocation; 1 at load. Set it to 0 and a failing allocator prints
+// its message and returns null instead of ending the process.
+QUILLCORE_API extern int xmalloc_exit_failure;
+
+// A new block of size bytes. On exhaustion writes "NAME: Memory exhausted" (translated when a
+// catalogue has it) and exits with xmalloc_exit_failure. A zero size always gives a usable block.
+QUILLCORE_API void* xmalloc(std::size_t size);
+
+// A zero-filled block of count elements of size bytes; fails as xmalloc. Note that it is the
+// element count, not the product, that must be 0 for a null answer to be retried as 1 byte.
+QUILLCORE_API void* xcalloc(std::size_t count, std::size_t size);
+
+// block resized to size bytes (a null block is xmalloc(size)); fails as xmalloc.
+QUILLCORE_API void* xrealloc(void* block, std::size_t size);
+
+// A copy of text, allocated with xmalloc; the caller frees it.
+QUILLCORE_API char* xstrdup(const char* text);
+
+// The result of xstrtol and xstrtoul.
+enum number_status {
+  number_ok = 0,          // converted, and scaled by an accepted suffix if there was one
+  number_invalid = 1,     // no digits
+  number_bad_suffix = 2,  // the character after the digits is not an accepted suffix
+  number_overflow = 3,    // the value or its scaled value is out of range
+};
+
+// Converts text as strtol with a 32-bit long. When valid_suffixes is given and the digits are
+// followed by one of its characters that is also a scale suffix (b 512, c 1, B and k 1024,
+// m 1048576, w 2), the value is scaled and *end is put after the suffix; what follows it is not
+// examined. Without valid_suffixes, or at the end of text, trailing characters are left to the
+// caller through *end (end may be null). *result is stored only for number_ok.
+QUILLCORE_API number_status xstrtol(const char* text, char** end, int base, std::int32_t* result,
+                                    const char* valid_suffixes);
+
+// As xstrtol with the unsigned 32-bit range (a leading "-" negates modulo 2^32, as strtoul).
+QUILLCORE_API number_status xstrtoul(const char* text, char** end, int base,
+                                     std::uint32_t* result, const char* valid_suffixes);
+
+// Converts text with strtod below. Returns 0 on success, 1 when nothing was converted, when end
+// is null and characters follow the number, or on overflow. An underflow also fails, because it
+// puts the end back at the start of text. *result is stored in every case, *end when end is
+// given. errno is left at 0 unless the conversion raised a range error.
+QUILLCORE_API int xstrtod(const char* text, char** end, double* result);
+
+// Decimal only: blanks, an optional sign, digits with at most one ".", and optionally "e" or
+// "E", an optional sign and digits (else the number ends before the "e"). Returns the double
+// nearest to the number written (ties to even); every zero is +0. Beyond the largest finite
+// double: +-HUGE_VAL with errno ERANGE. A nonzero number below the smallest normal double in
+// magnitude: +0 with errno ERANGE and *end at text. No digits: 0 with *end at text. A null text:
+// 0 with errno EINVAL and *end null. Otherwise errno is left as it was.
+QUILLCORE_API double strtod(const char* text, char** end);
+
+// ---- Groups and login shells ------------------------------------------------------------------
+
+// 1 when gid is the process's real or effective group ID, else 0. Supplementary groups are not
+// consulted.
+QUILLCORE_API int group_member(std::uint32_t gid);
+
+// With count > 0 stores up to count supplementary group IDs in list and returns how many, as
+// the system's getgroups (so -1 with EINVAL when they do not fit); with count 0 returns their
+// number and stores nothing. A negative result is a failure.
+QUILLCORE_API int getgroups(int count, std::uint32_t* list);
+
+// Always 0; reads and writes none of its arguments.
+QUILLCORE_API int getugroups(int count, std::uint32_t* list, const char* user,
+                             std::uint32_t group);
+
+// The next login shell from "/etc/shells", or from the built-in list "/bin/sh", "/bin/csh",
+// "/usr/bin/sh", "/usr/bin/csh" when the file cannot be opened; null after the last one, until
+// setusershell. A "#" at the start of a word comments out the rest of its line. Note the
+// ownership: a word from the file is the library's buffer, overwritten by the next call, while
+// a built-in entry is a new copy that the caller frees.
+QUILLCORE_API char* getusershell();
+
+// Starts the sequence of getusershell again, from the file (reopened or rewound).
+QUILLCORE_API void setusershell();
+
+// Closes the shells file. A sequence on the built-in list goes on where it was.
+QUILLCORE_API void endusershell();
+
+// ---- Double-byte characters and paths ---------------------------------------------------------
+
+// 1 at the index of each lead byte of the current code page, filled by get_dbcs_lead; all 0
+// until then. A lead byte followed by a nonzero byte is one character.
+QUILLCORE_API extern unsigned char _nls_ctype_tab[256];
+
+// Fills _nls_ctype_tab from the platform's lead-byte ranges (all 0 when it has none). Always 0.
+QUILLCORE_API int get_dbcs_lead();
+
+// The first character of text equal to c (as a char), never a trail byte; with c 0 the
+// terminator; null when there is none.
+QUILLCORE_API char* nls_strsbc(const char* text, int c);
+
+// As nls_strsbc, for the last such character.
+QUILLCORE_API char* nls_strrsbc(const char* text, int c);
+
+// Whether the character at index len - 1 of path is a trailing separator: in mode 0 when it is
+// "/", "\\" or ":" (the whole path "/", "\\" or ":" included), in mode 1 when it is a "/" or
+// "\\" that may be removed (not the whole path, not after ":" or another separator). A trail
+// byte is never a separator. Any other mode gives 0.
+QUILLCORE_API int _trslash(const char* path, unsigned len, int mode);
+
+// Turns every "\\" of path (that is not a trail byte) into "/", then removes the trailing
+// slashes that _trslash mode 1 allows: "a\\b\\" becomes "a/b", while "/", "c:/" and "a//" keep
+// their last slash.
+QUILLCORE_API void strip_trailing_slashes(char* path);
+
+// Just after the last "/" of name (so "" for a name ending in "/"), or name itself.
+QUILLCORE_API char* base_name(const char* name);
+
+// The current working directory in a new block that the caller frees, or null with errno set.
+QUILLCORE_API char* xgetcwd();
+
+// Writes len bytes of buf to fd, retrying after interruptions and short writes. Returns len, or
+// the negative result of the failing write (the bytes written before it are not reported). A
+// write that reports 0 bytes gives -1 with errno ENOSPC.
+QUILLCORE_API int full_write(int fd, const char* buf, unsigned len);
+
+// "NAME=value" sets NAME in the environment to string itself (kept by pointer, not copied);
+// "NAME" removes the first entry for NAME, and changes nothing when there is none. Returns 0,
+// or -1 when a larger environment cannot be allocated (the environment is then unchanged).
+QUILLCORE_API int rpl_putenv(char* string);
+
+// 0 when the n-byte blocks are equal, else the first differing byte of a minus that of b, both
+// taken as unsigned. Reads no byte outside the blocks.
+QUILLCORE_API int memcmp(const void* a, const void* b, unsigned n);
 
 }  // namespace quillcore

@@ -1,0 +1,30 @@
+# quill_add_translations(DOMAIN FOLDER): compiles every LANG.trn of FOLDER (relative to the
+# calling directory) into <build>/locale/LANG/LC_MESSAGES/DOMAIN.mo as part of the default build,
+# recompiling a catalogue when its text or the compiler changes, and installs the catalogues
+# under share/locale of the install prefix. The compiler is the target quill-catalogue.
+function(quill_add_translations domain folder)
+  get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT IS_DIRECTORY ${folder})
+    message(FATAL_ERROR "quill_add_translations: ${folder} is not a directory")
+  endif()
+  # CONFIGURE_DEPENDS: a language added to the folder is picked up by the next build.
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.trn)
+  if(NOT CMAKE_INSTALL_LOCALEDIR)
+    set(CMAKE_INSTALL_LOCALEDIR share/locale)
+  endif()
+  set(catalogues "")
+  foreach(source IN LISTS sources)
+    get_filename_component(language ${source} NAME_WLE)
+    set(directory ${PROJECT_BINARY_DIR}/locale/${language}/LC_MESSAGES)
+    set(catalogue ${directory}/${domain}.mo)
+    add_custom_command(OUTPUT ${catalogue}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+      COMMAND quill-catalogue -o ${catalogue} ${source}
+      DEPENDS ${source} quill-catalogue
+      COMMENT "Compiling the ${language} catalogue of ${domain}"
+      VERBATIM)
+    list(APPEND catalogues ${catalogue})
+    install(FILES ${catalogue} DESTINATION ${CMAKE_INSTALL_LOCALEDIR}/${language}/LC_MESSAGES)
+  endforeach()
+  add_custom_target(${domain}-translations ALL DEPENDS ${catalogues})
+endfunction()

@@ -1,0 +1,14 @@
+// The double-byte rule that every helper of this folder walks by: a lead byte followed by a
+// nonzero byte is one character of two bytes.
+#pragma once
+
+#include "quillcore.h"
+
+namespace quillcore {
+
+inline bool is_lead_byte(char c) { return _nls_ctype_tab[static_cast<unsigned char>(c)] != 0; }
+
+// Whether p starts a two-byte character.
+inline bool starts_double_byte(const char* p) { return is_lead_byte(p[0]) && p[1] != '\0'; }
+
+}  // namespace quillcore
