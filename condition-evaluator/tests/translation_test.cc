@@ -9,7 +9,9 @@
 #include "messages.h"
 #include "package_identity.h"
 #include "program_runs.h"
+#include "catalogue_compiler.h"
 #include "quillmsg.h"
+#include "temporary_directory.h"
 
 namespace program_tests {
 namespace {
@@ -59,6 +61,25 @@ TEST(Translation, HelpIsTranslatedButTheBannerIsNot) {
       << result.out;
   test_support::process_result version = run({"test", "--version"}, {german_catalogues, "LANGUAGE=de"});
   EXPECT_EQ(version.out, "test (Ferrin quillkit) " QUILLKIT_VERSION "\n");
+}
+
+// A catalogue is read from a directory the environment names, so its texts are not trusted
+// as formats: only the message's own "%s" conversions are filled in.
+TEST(Translation, ATranslationCannotAddConversions) {
+  test_support::temporary_directory catalogues;
+  test_support::compile_catalogue(catalogues.file("xx/LC_MESSAGES/quillkit.mo"),
+                                  "message \"%s: unary operator expected\\n\"\n"
+                                  "translation \"%s %s %n %d %x: falsch\\n\"\n"
+                                  "\n"
+                                  "message \"argument expected\\n\"\n"
+                                  "translation \"100%% %s\\n\"\n");
+  const std::vector<std::string> env = {"FERRINLOCALEDIR=" + catalogues.path(), "LANGUAGE=xx"};
+  test_support::process_result unary = run({"test", "-q", "x"}, env);
+  EXPECT_EQ(unary.status, 1);
+  EXPECT_EQ(unary.err, "test: -q %s %n %d %x: falsch\n");
+  test_support::process_result missing = run({"test", "x", "y"}, env);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "test: 100% %s\n");
 }
 
 // The conversions of a message, in order: each "%" with the character after it.
