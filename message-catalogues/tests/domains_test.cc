@@ -28,13 +28,14 @@ TEST(TextDomain, StartsAsMessagesAndKeepsACopyOfAnyOtherName) {
 
 TEST(TextDomain, EmptyAndMessagesSelectTheConstantAndReleaseACopiedName) {
   in_fresh_process([] {
+    const std::int32_t counter = quillmsg::_nl_msg_cat_cntr;
     for (const char* name : {"", "messages"}) {
       quillmsg::textdomain("quillkit");
       // The copied name is released here; the leak check of the sanitizer build sees it.
       EXPECT_EQ(quillmsg::textdomain(name), quillmsg::_nl_default_default_domain) << name;
     }
     EXPECT_EQ(quillmsg::textdomain("messages"), quillmsg::_nl_default_default_domain);
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 0);
+    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, counter) << "selecting a domain loads nothing";
   });
 }
 

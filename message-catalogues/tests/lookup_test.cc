@@ -32,17 +32,20 @@ class Lookup : public ::testing::Test {
     compile_catalogue(catalogue(locale, category), messages);
   }
   std::string catalogue(const std::string& locale, const std::string& category = "LC_MESSAGES") {
-    return tree.path() + "/" + locale + "/" + category + "/quillkit.mo";
+    return tree_path + "/" + locale + "/" + category + "/quillkit.mo";
   }
   // Binds quillkit to the tree in a clean environment with the given settings.
   void bind(std::initializer_list<variable> settings) {
     clear_locale_environment();
     set_environment(settings);
-    quillmsg::bindtextdomain("quillkit", tree.path().c_str());
+    quillmsg::bindtextdomain("quillkit", tree_path.c_str());
     quillmsg::textdomain("quillkit");
     forget_opened_files();
   }
-  test_support::temporary_directory tree;
+  test_support::temporary_directory scratch;
+  // The catalogue tree lies one level down, so that names with ".." reach files of this test
+  // only.
+  const std::string tree_path = scratch.file("locale");
 };
 
 struct list_case {
@@ -91,7 +94,7 @@ TEST_F(Lookup, OpensNoFileForCOrPosix) {
     quillmsg::gettext("hello");
     bind({{"LANG", "C"}});
     quillmsg::gettext("hello");
-    EXPECT_EQ(opened_files_containing(tree.path()), std::vector<std::string>{});
+    EXPECT_EQ(opened_files_containing(tree_path), std::vector<std::string>{});
   });
 }
 
@@ -136,7 +139,7 @@ TEST_F(Lookup, AnUnboundDomainUsesTheDefaultDirectoryRelativeToTheWorkingDirecto
   in_fresh_process([&] {
     clear_locale_environment();
     set_environment({{"LANG", "de"}});
-    ASSERT_EQ(chdir(tree.path().c_str()), 0);
+    ASSERT_EQ(chdir(tree_path.c_str()), 0);
     EXPECT_STREQ(quillmsg::dgettext("quillkit", "hello"), "Hallo");
     EXPECT_EQ(opened_files_containing("quillkit.mo"),
               std::vector<std::string>{"./de/LC_MESSAGES/quillkit.mo"});
@@ -147,7 +150,7 @@ TEST_F(Lookup, ARelativeBindingIsResolvedWithTheWorkingDirectory) {
   in_fresh_process([&] {
     clear_locale_environment();
     set_environment({{"LANG", "de"}});
-    ASSERT_EQ(chdir((tree.path() + "/de").c_str()), 0);
+    ASSERT_EQ(chdir((tree_path + "/de").c_str()), 0);
     quillmsg::bindtextdomain("quillkit", "..");
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -159,7 +162,7 @@ TEST_F(Lookup, ARelativeBindingIsResolvedWithTheWorkingDirectory) {
 
 TEST_F(Lookup, ARootPrefixedBindingIsNotPrefixedAgain) {
   // With a root that itself begins with "/", a second prefix would make the path wrong.
-  const std::string root = tree.path();
+  const std::string root = tree_path;
   add("de", {{"hello", "rooted"}});
   in_fresh_process([&] {
     clear_locale_environment();
@@ -173,7 +176,7 @@ TEST_F(Lookup, ARootPrefixedBindingIsNotPrefixedAgain) {
 }
 
 TEST_F(Lookup, ARootPrefixedDefaultDirectoryIsNotPrefixedAgain) {
-  const std::string root = tree.path();
+  const std::string root = tree_path;
   in_fresh_process([&] {
     clear_locale_environment();
     set_environment({{"LANG", "de"}, {"X11ROOT", root.c_str()}, {"FERRINLOCALEDIR", "/"}});
@@ -197,29 +200,71 @@ TEST_F(Lookup, ARepeatedLookupGivesTheAnswerOfTheFirst) {
   });
 }
 
+// Every catalogue path opened lies under the tree and has no "." or ".." level.
+void expect_only_paths_inside(const std::string& tree) {
+  for (const std::string& path : opened_files_containing(".mo")) {
+    EXPECT_EQ(path.rfind(tree + "/", 0), 0u) << path;
+    const std::string rest = path.substr(tree.size()) + "/";
+    EXPECT_EQ(rest.find("/../"), std::string::npos) << path;
+    EXPECT_EQ(rest.find("/./"), std::string::npos) << path;
+  }
+}
+
+TEST_F(Lookup, ALocaleNameThatCouldLeaveTheDirectoryIsSkipped) {
+  // A catalogue outside the tree that a name with "/" or ".." would reach.
+  add("../outside", {{"hello", "escaped"}});
+  add("de/../fr", {{"hello", "escaped"}});
+  const char* hostile[] = {"../outside", "de/../fr", "/etc", "a/b", ".", "..", "../..@x", "de/"};
+  for (const char* name : hostile) {
+    SCOPED_TRACE(name);
+    const std::string list = std::string(name) + ":de";
+    in_fresh_process([&] {
+      bind({{"LANGUAGE", list.c_str()}});
+      EXPECT_STREQ(quillmsg::gettext("hello"), "Hallo");
+      expect_only_paths_inside(tree_path);
+      EXPECT_EQ(opened_files_containing("outside"), std::vector<std::string>{});
+    });
+  }
+}
+
+TEST_F(Lookup, AnAliasThatCouldLeaveTheDirectoryIsSkipped) {
+  add("../outside", {{"hello", "escaped"}});
+  write_file(tree_path + "/aliases/locale.alias", "evil ../outside\ndot ..\nfine fr\n");
+  const std::string aliases = tree_path + "/aliases";
+  in_fresh_process([&] {
+    bind({{"LANGUAGE", "evil:dot:de"}, {"FERRINLOCALEDIR", aliases.c_str()}});
+    EXPECT_STREQ(quillmsg::gettext("hello"), "Hallo");
+    expect_only_paths_inside(tree_path);
+    set_environment({{"LANGUAGE", "fine"}});
+    EXPECT_STREQ(quillmsg::gettext("both"), "fr: both");
+    EXPECT_EQ(opened_files_containing("outside"), std::vector<std::string>{});
+  });
+}
+
 TEST_F(Lookup, TheCounterGrowsOncePerAcceptedCatalogueAndForNothingElse) {
   write_file(catalogue("xx"), "not a catalogue, but long enough to be read whole");
   in_fresh_process([&] {
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 0);
+    // Tests that ran before in this process may have loaded catalogues of their own.
+    const std::int32_t start = quillmsg::_nl_msg_cat_cntr;
     bind({{"LANG", "xx"}});
     quillmsg::textdomain("quillkit");
     quillmsg::bindtextdomain("other", "/nowhere");
     EXPECT_EQ(quillmsg::gettext("hello"), std::string("hello"));
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 0) << "a rejected file does not count";
+    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, start) << "a rejected file does not count";
 
     set_environment({{"LANG", "de"}});
     EXPECT_STREQ(quillmsg::gettext("hello"), "Hallo");
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 1);
+    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, start + 1);
     EXPECT_STREQ(quillmsg::gettext("de only"), "de: only");
     quillmsg::gettext("absent");
     quillmsg::textdomain("messages");
     quillmsg::textdomain("quillkit");
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 1) << "the same catalogue is not loaded again";
+    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, start + 1) << "the same catalogue is not loaded again";
     EXPECT_EQ(opened_files_containing("/de/").size(), 1u);
 
     set_environment({{"LANG", "fr"}});
     EXPECT_STREQ(quillmsg::gettext("fr only"), "fr: only");
-    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, 2);
+    EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, start + 2);
   });
 }
 
