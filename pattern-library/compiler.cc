@@ -304,8 +304,10 @@ int close_group_here(compile_state& s) {
   s.last_atom = entry.first_code;
   s.pending_literal = none;
   if (entry.number <= 255) {
-    // Groups above 255 have no instructions, so the count stops at the last one that has.
-    std::int32_t inner = (s.group_counter <= 255 ? s.group_counter : 255) - entry.number;
+    // The count byte cannot say more than 255; cut off at that, the count still only names
+    // groups that exist, where its low bits alone would leave inner groups out.
+    std::int32_t inner = s.group_counter - entry.number;
+    if (inner > 255) inner = 255;
     s.code()[entry.inner_count_at] = static_cast<unsigned char>(inner);
     if (int e = make_room(s, 3)) return e;
     emit(s, OP_GROUP_END);

@@ -201,12 +201,12 @@ std::uint32_t list_instruction(listing& out, const unsigned char* code, std::uin
 
 char* list_program(const unsigned char* code, std::uint32_t length) {
   listing out;
-  out.add("%s", "");
   for (std::uint32_t at = 0; at < length;) {
     std::uint32_t size = list_instruction(out, code, at, length);
     if (size == 0) break;
     at += size;
   }
+  if (out.text == nullptr && !out.failed) out.text = static_cast<char*>(std::calloc(1, 1));
   if (out.failed) {
     std::free(out.text);
     return nullptr;

@@ -2,6 +2,7 @@
 // intervals, groups, alternation, back-references and the operators' syntax bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "program_fixture.h"
@@ -197,7 +198,7 @@ TEST(Compiler, CountsThreeHundredGroupsButGivesInstructionsToTheFirst255) {
   EXPECT_EQ(result.code, expected) << describe_mismatch(expected, result.code);
 }
 
-TEST(Compiler, InnerCountsOfNestedGroupsStopAtTheLastGroupWithInstructions) {
+TEST(Compiler, InnerCountsOfNestedGroupsStopAt255InsteadOfWrapping) {
   std::string pattern;
   for (int i = 0; i < 300; ++i) pattern += "\\(";
   pattern += "a";
@@ -209,9 +210,10 @@ TEST(Compiler, InnerCountsOfNestedGroupsStopAtTheLastGroupWithInstructions) {
   for (int g = 1; g <= 255; ++g) {
     std::size_t start = 3u * (g - 1);
     std::size_t end = result.code.size() - 3u * g;
-    EXPECT_EQ(static_cast<unsigned char>(result.code[start + 2]), 255 - g) << "group " << g;
+    int inner = std::min(300 - g, 255);
+    EXPECT_EQ(static_cast<unsigned char>(result.code[start + 2]), inner) << "group " << g;
     EXPECT_EQ(static_cast<unsigned char>(result.code[end + 1]), g) << "group " << g;
-    EXPECT_EQ(static_cast<unsigned char>(result.code[end + 2]), 255 - g) << "group " << g;
+    EXPECT_EQ(static_cast<unsigned char>(result.code[end + 2]), inner) << "group " << g;
   }
 }
 
