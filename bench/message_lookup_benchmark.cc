@@ -1,7 +1,7 @@
 // quillmsg against plain baselines in the same run: a hit and a miss of dcgettext__ in a loaded
 // catalogue of 10,000 messages beside an unordered_map lookup of the same keys, and the load of
 // that catalogue beside a plain read of its file.
-//   build/default/bench/quillmsg_bench
+//   build/default/bin/message_lookup_benchmark
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
