@@ -22,9 +22,9 @@ bool is_prime(std::uint64_t n) {
 }
 
 bool bytes_less(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
 }
 
 class word_writer {
@@ -92,7 +92,8 @@ std::optional<std::string> build_catalogue_image(std::vector<message_pair> pairs
   const std::uint64_t translations_offset = ids_offset + descriptor_size * count;
   const std::uint64_t hash_offset = translations_offset + descriptor_size * count;
   std::uint64_t end = hash_offset + 4 * static_cast<std::uint64_t>(hash_size);
-  for (const message_pair& pair : pairs) end += pair.identifier.size() + pair.translation.size() + 2;
+  for (const message_pair& pair : pairs)
+    end += pair.identifier.size() + pair.translation.size() + 2;
   if (end > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
 
   const word_writer words(options.opposite_order);

@@ -84,8 +84,8 @@ parsed_command_line parse_command_line(int argc, char** argv) {
         output_given = true;
         continue;
       }
-      bool known = name == "help" || name == "version" || name == "opposite-order" ||
-                   name == "no-hash";
+      bool known =
+          name == "help" || name == "version" || name == "opposite-order" || name == "no-hash";
       if (!known) return fail("unknown option '--" + std::string(name) + "'");
       if (value) return fail("option '--" + std::string(name) + "' takes no argument");
       if (name == "help") {

@@ -15,8 +15,16 @@ struct simple_escape {
 };
 
 constexpr std::array<simple_escape, 10> simple_escapes{{
-    {'n', '\n'}, {'t', '\t'}, {'r', '\r'}, {'a', '\a'}, {'b', '\b'},
-    {'f', '\f'}, {'v', '\v'}, {'\\', '\\'}, {'"', '"'}, {'\'', '\''},
+    {'n', '\n'},
+    {'t', '\t'},
+    {'r', '\r'},
+    {'a', '\a'},
+    {'b', '\b'},
+    {'f', '\f'},
+    {'v', '\v'},
+    {'\\', '\\'},
+    {'"', '"'},
+    {'\'', '\''},
 }};
 
 bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }

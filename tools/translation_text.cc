@@ -49,10 +49,10 @@ class text_reader {
   void read_line(std::string_view line, int number) {
     line_ = number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find('\0') != std::string_view::npos) return fail("a NUL byte is not allowed");
     std::string_view content = trim_blanks(line);
     if (content.empty()) return end_of_block();
     if (where_ == position::skipping) return;
+    if (content.find('\0') != std::string_view::npos) return fail("a NUL byte is not allowed");
     if (content.front() == '#') return read_comment(content);
     if (content.front() == '"') return read_continuation(content);
     std::size_t word_end = 0;
@@ -95,7 +95,8 @@ class text_reader {
   void add_entry() {
     auto [first, inserted] = first_lines_.emplace(entry_.message, entry_.line);
     if (!inserted) {
-      fail_at(entry_.line, "duplicate message; first given at line " + std::to_string(first->second));
+      fail_at(entry_.line,
+              "duplicate message; first given at line " + std::to_string(first->second));
       return;
     }
     result_.entries.push_back(std::move(entry_));

@@ -1,0 +1,33 @@
+// Reporting a malformed expression and ending the process.
+#include "syntax_error.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "argument_state.h"
+#include "message_output.h"
+#include "messages.h"
+
+namespace condition_evaluator {
+
+void syntax_error(const char* format, const char* argument) {
+  const char* name = arg_vector != nullptr && arg_vector[0] != nullptr ? arg_vector[0] : "";
+  std::fputs(name, stderr);
+  std::fputs(": ", stderr);
+  write_message(stderr, format, &argument, argument != nullptr ? 1 : 0);
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+void missing_argument() {
+  static message_site site{messages::argument_expected, {}};
+  syntax_error(translated(site), nullptr);
+}
+
+void integer_expected(message_site& context) {
+  static message_site site{messages::integer_expected, {}};
+  const char* format = translated(site);
+  syntax_error(format, translated(context));
+}
+
+}  // namespace condition_evaluator

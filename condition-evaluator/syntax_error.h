@@ -1,0 +1,18 @@
+// The end of every malformed expression: a message after the invocation name, status 1.
+#pragma once
+
+#include "translation_slot.h"
+
+namespace condition_evaluator {
+
+// Writes entry 0 of arg_vector, ": " and format with argument (null when the message has no
+// conversion) on standard error, and exits with status 1, the status of a false expression.
+[[noreturn]] void syntax_error(const char* format, const char* argument);
+
+// An operand or operator is needed and the operands are exhausted.
+[[noreturn]] void missing_argument();
+
+// An integer operand is not an integer; context tells which side of which operator.
+[[noreturn]] void integer_expected(message_site& context);
+
+}  // namespace condition_evaluator

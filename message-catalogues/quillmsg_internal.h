@@ -1,0 +1,90 @@
+// Names that the files of quillmsg share and that are not exported: the bindings, the catalogue
+// cache, the message search, the category table and the helpers of the catalogue paths.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "quillmsg.h"
+
+namespace quillmsg {
+
+// ---- Domains and bindings --------------------------------------------------------------------
+
+struct text_binding {
+  text_binding* next;
+  char* domain;           // owned copy
+  const char* directory;  // owned copy, or the default directory itself
+  int owns_directory;     // 0 when directory is the shared default directory
+  int root_prefixed;      // X11ROOT was already put in front of directory
+};
+
+// Sorted by ascending domain; at most one binding per domain.
+extern text_binding* binding_list;
+
+// The binding of domain, or null.
+text_binding* find_binding(const char* domain);
+
+// Fixes _nl_default_dirname from FERRINLOCALEDIR at first use and puts X11ROOT in front of it.
+void ensure_default_directory();
+
+// X11ROOT followed by dir when dir begins with "/" and X11ROOT is set, as a new text the caller
+// releases; else dir itself. Null when the new text cannot be stored.
+const char* apply_root_prefix(const char* dir);
+
+// Whether _nl_default_dirname already received the X11ROOT prefix.
+extern int default_dirname_prefixed;
+
+// ---- Lookup ----------------------------------------------------------------------------------
+
+// "LC_MESSAGES" for -1 and so on; "LC_XXX" for a number outside the table.
+const char* category_name(int category);
+
+// The first set and non-empty of LANGUAGE, LC_ALL, the variable named category and LANG; "C".
+const char* category_locale_list(const char* category);
+
+// ---- Catalogue cache and search --------------------------------------------------------------
+
+// Sorted by descending file_name.
+extern catalogue_entry* catalogue_cache;
+
+// The PJW hash of text: 26499 for "abc".
+std::uint32_t catalogue_hash(const char* text);
+
+// The translation of identifier in the entry's catalogue (loading it when undecided), or null.
+const char* find_message(catalogue_entry* entry, const char* identifier);
+
+// A word of a catalogue at p, in the reader's byte order.
+inline std::uint32_t catalogue_word(const unsigned char* p, int swapped) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return swapped ? __builtin_bswap32(word) : word;
+}
+
+inline constexpr std::uint32_t catalogue_magic = 0x950412de;
+inline constexpr std::uint32_t catalogue_magic_swapped = 0xde120495;
+inline constexpr std::size_t catalogue_header_size = 28;
+
+// ---- Locale names and catalogue paths --------------------------------------------------------
+
+// 0 for a locale name that must never become a path level: one that contains "/", or is "."
+// or "..". length bytes of name are considered.
+int usable_locale_name(const char* name, std::size_t length);
+
+// Number of NUL-terminated names in a directory list of length bytes.
+std::size_t count_entries(const char* list, std::size_t length);
+// Turns each NUL that separates two names of the list into separator; the last NUL stays.
+void join_entries(char* list, std::size_t length, char separator);
+// The first name when entry is null, else the name after entry; null at the end.
+const char* next_entry(const char* list, std::size_t length, const char* entry);
+// Number of set bits of mask.
+int count_bits(int mask);
+
+// ---- Aliases ---------------------------------------------------------------------------------
+
+// Adds the entries of DIRECTORY/locale.alias (length bytes of directory) to the alias table;
+// returns how many were added, 0 when the file cannot be opened.
+std::size_t read_alias_file(const char* directory, std::size_t length);
+
+}  // namespace quillmsg

@@ -1,0 +1,95 @@
+// Names that the stages of quillpat share and callers never see: the compiler's state and its
+// buffer growth, which the bracket-set builder writes through, the word table, the message
+// table and the program lister.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "quillpat.h"
+
+namespace quillpat {
+
+// The largest program; every jump offset inside it must still fit 16 bits signed.
+inline constexpr std::int32_t max_program_size = 65536;
+
+// 1 for a-z, A-Z, 0-9 and _, 0 for every other byte value.
+extern const std::array<unsigned char, 256> word_table;
+
+inline bool is_lead_byte(unsigned char byte) { return mbctab[byte] != 0; }
+
+// One open group: offsets into code, because code moves when it grows.
+struct open_group {
+  std::int32_t alt_start;
+  std::int32_t pending_alt_jump_plus_1;  // 0 when there was none
+  std::int32_t inner_count_at;           // the inner-count byte of its OP_GROUP_START
+  std::int32_t first_code;               // where the group's code begins
+  std::int32_t number;
+};
+
+inline constexpr std::int32_t none = -1;
+
+struct compile_state {
+  compiled_pattern* target;
+  const unsigned char* pattern;
+  std::int32_t length;
+  std::int32_t position;  // next pattern byte
+  std::uint32_t syntax;
+
+  std::int32_t out = 0;
+  std::int32_t alt_start = 0;
+  std::int32_t pending_alt_jump = none;
+  std::int32_t last_atom = none;
+  std::int32_t pending_literal = none;
+  std::int32_t group_counter = 0;
+
+  open_group* group_stack = nullptr;
+  std::int32_t groups_open = 0;
+  std::int32_t group_stack_capacity = 0;
+
+  bool has(std::uint32_t bit) const { return (syntax & bit) != 0; }
+  bool exhausted() const { return position >= length; }
+  // Look-ahead: false where the pattern has no such byte.
+  bool next_is(unsigned char c) const { return position < length && pattern[position] == c; }
+  bool next_two_are(unsigned char c1, unsigned char c2) const {
+    return position + 1 < length && pattern[position] == c1 && pattern[position + 1] == c2;
+  }
+  unsigned char* code() const { return target->code; }
+
+  // Through char_map when there is one, whatever the byte.
+  unsigned char mapped(unsigned char c) const {
+    return target->char_map != nullptr ? target->char_map[c] : c;
+  }
+  // A lead byte is never translated: its meaning depends on the byte after it.
+  unsigned char translated(unsigned char c) const { return is_lead_byte(c) ? c : mapped(c); }
+
+  // Callers test exhausted() first.
+  unsigned char fetch_raw() { return pattern[position++]; }
+  unsigned char fetch() { return translated(pattern[position++]); }
+};
+
+// Grows code until it holds end bytes: REG_OK, REG_ETOOBIG past max_program_size, or REG_ESPACE.
+int ensure_capacity(compile_state& state, std::int32_t end);
+inline int make_room(compile_state& state, std::int32_t bytes) {
+  return ensure_capacity(state, state.out + bytes);
+}
+
+// Writes the 16-bit offset at `at` so that it reaches target (relative to at + 2); REG_ETOOBIG
+// when the distance does not fit.
+int store_offset(compile_state& state, std::int32_t at, std::int32_t target);
+
+// Compiles a bracket expression whose [ has just been fetched into one OP_SET or OP_SET_NOT.
+int compile_bracket(compile_state& state);
+
+// The compiler behind every compile entry point.
+int compile_program(const char* pattern, std::int32_t length, std::uint32_t syntax,
+                    compiled_pattern* target);
+
+// The message of an error code, null for REG_OK and for codes outside the table.
+const char* error_message(int code);
+
+// The program as text, one instruction a line ("   3  exact 1 \"a\""); malloc'd, the caller
+// frees it. Null when memory runs out.
+char* list_program(const unsigned char* code, std::uint32_t length);
+
+}  // namespace quillpat

@@ -1,0 +1,139 @@
+// Translation texts that quill-catalogue must refuse: each error is reported as FILE:LINE:
+// message, the status is 1, and no catalogue or temporary file is left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "catalogue_compiler.h"
+#include "temporary_directory.h"
+
+namespace {
+
+std::vector<std::string> directory_listing(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(path))
+    names.push_back(item.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct refusal {
+  std::string err;
+  std::vector<std::string> files;
+};
+
+// Compiles `text` as in.trn into out.mo inside a fresh directory and returns what was said
+// and which files are left.
+refusal compile_refused(const std::string& text, const std::string& existing_output = "") {
+  test_support::temporary_directory directory;
+  directory.write("in.trn", text);
+  if (!existing_output.empty()) directory.write("out.mo", existing_output);
+  test_support::process_result result =
+      test_support::run_catalogue_compiler({"-o", "out.mo", "in.trn"}, directory.path());
+  EXPECT_TRUE(result.exited && result.status == 1) << test_support::describe(result);
+  EXPECT_EQ(result.out, "");
+  if (!existing_output.empty()) {
+    EXPECT_EQ(read_bytes(directory.file("out.mo")), existing_output);
+  }
+  return {result.err, directory_listing(directory.path())};
+}
+
+const std::string ok = "translation \"x\"\n";
+
+TEST(TranslationTextErrors, EachIsReportedWithItsLineAndLeavesNoOutput) {
+  struct row {
+    std::string text;
+    std::string err;
+  } rows[] = {
+      {"message \"a\\0\"\n" + ok,
+       "in.trn:1: an escape for NUL is not allowed: the text would end there\n"},
+      {"message \"a\"\ntranslation \"\\x00\"\n",
+       "in.trn:2: an escape for NUL is not allowed: the text would end there\n"},
+      {"message \"a\"\ntranslation \"b\"\n  \"\\000\"\n",
+       "in.trn:3: an escape for NUL is not allowed: the text would end there\n"},
+      {"message \"\\q\"\n" + ok, "in.trn:1: unknown escape sequence \\q\n"},
+      {"message \"\\e\"\n" + ok, "in.trn:1: unknown escape sequence \\e\n"},
+      {"message \"\\xg\"\n" + ok, "in.trn:1: \\x needs a hexadecimal digit\n"},
+      {"message \"\\400\"\n" + ok, "in.trn:1: an octal escape must not exceed \\377\n"},
+      {"message \"abc\n" + ok, "in.trn:1: missing closing quote\n"},
+      {"message \"abc\\\n" + ok, "in.trn:1: missing closing quote\n"},
+      {"message \"a\" \"b\"\n" + ok, "in.trn:1: unexpected text after the closing quote\n"},
+      {"message \"a\" # note\n" + ok, "in.trn:1: unexpected text after the closing quote\n"},
+      {"message \"\xe4\"\n" + ok, "in.trn:1: the string is not valid UTF-8\n"},
+      {"message \"\xc0\xaf\"\n" + ok, "in.trn:1: the string is not valid UTF-8\n"},
+      {"message \"a\"\n" + ok + "\n" + std::string("message \"b\0\"\n", 13) + ok,
+       "in.trn:4: a NUL byte is not allowed\n"},
+      {"\n# c\nmessage \"a\"\n\n" + ok,
+       "in.trn:3: the message has no \"translation\" line\n"
+       "in.trn:5: a \"translation\" line must follow a \"message\"\n"},
+      {"message \"a\"\n", "in.trn:1: the message has no \"translation\" line\n"},
+      {"message \"a\"\nmessage \"b\"\n" + ok,
+       "in.trn:2: expected a \"translation\" line before the next \"message\"\n"},
+      {"message \"a\"\n" + ok + ok, "in.trn:3: the entry already has a \"translation\" line\n"},
+      {"message \"a\"\n" + ok + "message \"b\"\n" + ok,
+       "in.trn:3: expected a blank line before the next entry\n"},
+      {"\"a\"\n",
+       "in.trn:1: a continuation string must follow a \"message\" or \"translation\" line\n"},
+      {"msgid \"a\"\n" + ok,
+       "in.trn:1: expected \"message\", \"translation\", a quoted string, a comment or a blank "
+       "line\n"},
+      {"message\n" + ok, "in.trn:1: expected a blank and a quoted string after \"message\"\n"},
+      {"message\"a\"\n" + ok, "in.trn:1: expected a blank and a quoted string after \"message\"\n"},
+      {"message \"a\"\ntranslation x\n",
+       "in.trn:2: expected a blank and a quoted string after \"translation\"\n"},
+      {"message \"a\"\n" + ok + "\n#, draft\n",
+       "in.trn:4: the \"#, draft\" flag is not followed by an entry\n"},
+      {"#, draft\n\nmessage \"a\"\n" + ok,
+       "in.trn:1: the \"#, draft\" flag is not followed by an entry\n"},
+      {"message \"a\"\n#, draft\n" + ok,
+       "in.trn:2: a \"#, draft\" flag must come before its entry's \"message\" line\n"},
+      {"message \"a\"\n" + ok + "\nmessage \"b\"\n" + ok + "\nmessage \"a\"\n" + ok,
+       "in.trn:7: duplicate message; first given at line 1\n"},
+      {"#, draft\nmessage \"a\"\ntranslation \"\"\n\nmessage \"a\"\n" + ok,
+       "in.trn:5: duplicate message; first given at line 2\n"},
+      {"message \"\"\n" + ok + "\nmessage \"\"\n  \"\"\n" + ok,
+       "in.trn:4: duplicate message; first given at line 1\n"},
+      // Reading goes on after an error at the next blank line, so every entry's error is told.
+      {"message \"\\q\"\n  \"\\0\"\n" + ok + "\nfoo\n\nmessage \"ok\"\n" + ok + "\nmessage \"x\n",
+       "in.trn:1: unknown escape sequence \\q\n"
+       "in.trn:5: expected \"message\", \"translation\", a quoted string, a comment or a blank "
+       "line\n"
+       "in.trn:10: missing closing quote\n"},
+  };
+  for (const row& r : rows) {
+    refusal refused = compile_refused(r.text);
+    EXPECT_EQ(refused.err, r.err) << r.text;
+    EXPECT_EQ(refused.files, std::vector<std::string>{"in.trn"}) << r.text;
+  }
+}
+
+TEST(TranslationTextErrors, StopAfterTwentyAndSaySo) {
+  std::string text;
+  std::string expected;
+  for (int i = 1; i <= 25; ++i) {
+    text += "bad\n\n";
+    if (i <= 20)
+      expected += "in.trn:" + std::to_string(2 * i - 1) +
+                  ": expected \"message\", \"translation\", a quoted string, a comment or a blank "
+                  "line\n";
+  }
+  expected += "in.trn: too many errors; stopped reading\n";
+  EXPECT_EQ(compile_refused(text).err, expected);
+}
+
+TEST(TranslationTextErrors, LeaveAnEarlierCatalogueAsItWas) {
+  refusal refused = compile_refused("message \"a\"\n", "earlier catalogue");
+  EXPECT_EQ(refused.files, (std::vector<std::string>{"in.trn", "out.mo"}));
+}
+
+}  // namespace
