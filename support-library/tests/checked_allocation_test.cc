@@ -7,9 +7,14 @@
 #include <functional>
 #include <string>
 
+#include <cstdlib>
+
 #include "allocator_seam.h"
+#include "catalogue_compiler.h"
 #include "child_process.h"
 #include "quillcore.h"
+#include "quillmsg.h"
+#include "temporary_directory.h"
 
 namespace {
 
@@ -128,6 +133,70 @@ TEST(CheckedAllocation, XreallocOfNullAllocatesAFreshBlock) {
   void* block = quillcore::xrealloc(nullptr, 32);
   ASSERT_NE(block, nullptr);
   std::free(block);
+}
+
+// A catalogue of the test's own for the domain "prog" in the locale "xx".
+class TranslatedMessage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test_support::compile_catalogue(catalogues_.file("xx/LC_MESSAGES/prog.mo"),
+                                    "message \"Memory exhausted\"\n"
+                                    "translation \"Kein Speicher mehr\"\n"
+                                    "\n"
+                                    "message \"other\"\n"
+                                    "translation \"andere\"\n");
+  }
+  // In the child: the program's domain bound to the catalogues, the locale "xx" chosen.
+  void use_catalogues() const {
+    setenv("LANGUAGE", "xx", 1);
+    setenv("LANG", "xx", 1);
+    quillmsg::bindtextdomain("prog", catalogues_.path().c_str());
+    quillmsg::textdomain("prog");
+  }
+  test_support::temporary_directory catalogues_;
+};
+
+TEST_F(TranslatedMessage, ExhaustionPrintsTheTranslationOfTheProgramsDomain) {
+  auto result = run_in_child([&] {
+    quillcore::set_program_name("prog");
+    use_catalogues();
+    replaced_allocator failing(failing_allocator());
+    quillcore::xmalloc(16);
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "prog: Kein Speicher mehr\n");
+}
+
+TEST_F(TranslatedMessage, IsLookedUpAgainOnlyWhenTheCataloguesChanged) {
+  auto result = run_in_child([&] {
+    quillcore::set_program_name("prog");
+    quillcore::xmalloc_exit_failure = 0;
+    replaced_allocator failing(failing_allocator());
+    quillcore::xmalloc(16);  // no catalogue yet: the English text is kept
+    use_catalogues();
+    quillcore::xmalloc(16);  // nothing loaded since: the kept text again
+    quillmsg::gettext("other");  // loads the catalogue, which moves the counter
+    quillcore::xmalloc(16);
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "prog: Memory exhausted\n"
+            "prog: Memory exhausted\n"
+            "prog: Kein Speicher mehr\n");
+}
+
+TEST_F(TranslatedMessage, IsPrintedAsTextEvenWhenItHoldsConversions) {
+  test_support::compile_catalogue(catalogues_.file("xx/LC_MESSAGES/prog.mo"),
+                                  "message \"Memory exhausted\"\n"
+                                  "translation \"%s %n voll\"\n");
+  auto result = run_in_child([&] {
+    quillcore::set_program_name("prog");
+    use_catalogues();
+    replaced_allocator failing(failing_allocator());
+    quillcore::xmalloc(16);
+  });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "prog: %s %n voll\n");
 }
 
 }  // namespace
