@@ -232,6 +232,15 @@ TEST(Xstrtod, FailsOnNothingConvertedUncheckedTrailingTextAndOverflow) {
   }
 }
 
+TEST(Xstrtod, FailsOnANullText) {
+  double value = 42;
+  char* end = reinterpret_cast<char*>(&value);
+  EXPECT_EQ(quillcore::xstrtod(nullptr, &end, &value), 1);
+  EXPECT_EQ(value, 0.0);
+  EXPECT_EQ(end, nullptr);
+  EXPECT_EQ(errno, EINVAL);
+}
+
 TEST(Xstrtod, LeavesErrnoAtZeroAfterASuccess) {
   errno = EDOM;
   double value;
