@@ -133,7 +133,8 @@ void _nl_load_domain(catalogue_entry* entry) {
     return;
   }
   entry->catalogue = catalogue;
-  ++_nl_msg_cat_cntr;
+  // Counted in unsigned arithmetic, so that the 32-bit counter wraps instead of overflowing.
+  _nl_msg_cat_cntr = static_cast<std::int32_t>(static_cast<std::uint32_t>(_nl_msg_cat_cntr) + 1u);
 }
 
 }  // namespace quillmsg

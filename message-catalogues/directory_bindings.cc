@@ -9,7 +9,7 @@
 namespace quillmsg {
 
 text_binding* binding_list = nullptr;
-int default_dirname_prefixed = 0;
+const char* prefixed_default_dirname = nullptr;
 
 const char* apply_root_prefix(const char* dir) {
   if (dir[0] != '/') return dir;
@@ -29,12 +29,14 @@ void ensure_default_directory() {
     const char* value = std::getenv("FERRINLOCALEDIR");
     _nl_default_dirname = value != nullptr ? value : ".";
   }
-  if (_nl_default_dirname[0] == '/' && !default_dirname_prefixed) {
+  // The value is compared, not a flag kept: a caller may have replaced the exported variable,
+  // and a new value there has not received the prefix yet.
+  if (_nl_default_dirname[0] == '/' && _nl_default_dirname != prefixed_default_dirname) {
     const char* prefixed = apply_root_prefix(_nl_default_dirname);
     // A prefix that cannot be stored leaves the unprefixed directory, still a valid one.
     if (prefixed != nullptr && prefixed != _nl_default_dirname) {
       _nl_default_dirname = prefixed;
-      default_dirname_prefixed = 1;
+      prefixed_default_dirname = prefixed;
     }
   }
 }
@@ -80,7 +82,7 @@ const char* bindtextdomain__(const char* domain, const char* dir) {
   if (d == nullptr) return nullptr;
   prefixed_directory temporary{d, dir};
   const int shares_default = std::strcmp(d, _nl_default_dirname) == 0;
-  const int prefixed = d != dir || (shares_default && default_dirname_prefixed);
+  const int prefixed = d != dir || (shares_default && _nl_default_dirname == prefixed_default_dirname);
 
   if (binding != nullptr) {
     if (std::strcmp(d, binding->directory) == 0) return binding->directory;

@@ -33,8 +33,8 @@ void ensure_default_directory();
 // releases; else dir itself. Null when the new text cannot be stored.
 const char* apply_root_prefix(const char* dir);
 
-// Whether _nl_default_dirname already received the X11ROOT prefix.
-extern int default_dirname_prefixed;
+// The value of _nl_default_dirname that received the X11ROOT prefix, or null.
+extern const char* prefixed_default_dirname;
 
 // ---- Lookup ----------------------------------------------------------------------------------
 

@@ -70,6 +70,10 @@ TEST(DefaultDirectory, ComesFromTheEnvironmentAtFirstUseAndStays) {
       quillmsg::bindtextdomain("other", nullptr);
       EXPECT_EQ(quillmsg::_nl_default_dirname, fixed);
       EXPECT_STREQ(quillmsg::_nl_default_dirname, row.expected);
+      // A caller that clears the exported variable has it fixed anew, root and all.
+      quillmsg::_nl_default_dirname = nullptr;
+      EXPECT_EQ(quillmsg::bindtextdomain("quillkit", nullptr),
+                std::string(row.root != nullptr ? row.root : "") + "/elsewhere");
     });
   }
 }

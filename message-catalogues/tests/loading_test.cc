@@ -24,7 +24,8 @@ class loaded_file {
     entry_.fallbacks = &no_fallbacks_;
     const std::int32_t before = quillmsg::_nl_msg_cat_cntr;
     quillmsg::_nl_load_domain(&entry_);
-    counted_ = quillmsg::_nl_msg_cat_cntr - before;
+    counted_ = static_cast<int>(static_cast<std::uint32_t>(quillmsg::_nl_msg_cat_cntr) -
+                                static_cast<std::uint32_t>(before));
   }
   ~loaded_file() {
     if (entry_.catalogue != nullptr) {
@@ -177,6 +178,14 @@ TEST(CatalogueLoading, AcceptsTheSmallestCatalogueAndRejectsUnknownHeaders) {
   }
   loaded_file missing(dir.file("missing.mo"));
   EXPECT_FALSE(missing.accepted());
+
+  // The counter is 32 bits wide and wraps rather than overflowing.
+  const std::int32_t saved = quillmsg::_nl_msg_cat_cntr;
+  quillmsg::_nl_msg_cat_cntr = INT32_MAX;
+  write_file(dir.file("c.mo"), empty);
+  loaded_file at_limit(dir.file("c.mo"));
+  EXPECT_EQ(quillmsg::_nl_msg_cat_cntr, INT32_MIN);
+  quillmsg::_nl_msg_cat_cntr = saved;
 }
 
 TEST(CatalogueLoading, AnEntryWithoutFileNameIsDecidedWithoutCatalogue) {
