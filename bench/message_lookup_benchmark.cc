@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,22 @@
 namespace {
 
 constexpr int message_count = 10000;
+
+// Runs the package's catalogue compiler on source, without a shell between.
+void compile(const std::string& source, const std::string& catalogue) {
+  std::string program = QUILL_CATALOGUE_COMPILER;
+  std::string output_flag = "-o";
+  std::string output = catalogue;
+  std::string input = source;
+  char* argv[] = {program.data(), output_flag.data(), output.data(), input.data(), nullptr};
+  pid_t child = 0;
+  int status = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0 ||
+      waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "cannot compile %s\n", source.c_str());
+    std::abort();
+  }
+}
 
 struct fixture {
   std::string directory;
@@ -45,9 +63,7 @@ struct fixture {
       text << "message \"" << ids.back() << "\"\ntranslation \"" << translation << "\"\n\n";
     }
     text.close();
-    const std::string command =
-        std::string(QUILL_CATALOGUE_COMPILER) + " -o " + catalogue + " " + source;
-    if (std::system(command.c_str()) != 0) std::abort();
+    compile(source, catalogue);
 
     setenv("LANG", "de", 1);
     unsetenv("LANGUAGE");

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
-#include "child_process.h"
+#include "catalogue_compiler.h"
 
 namespace quillmsg_test {
 
@@ -54,15 +55,15 @@ void compile_catalogue(const std::string& path, const message_list& messages,
   for (const auto& [id, translation] : messages) {
     text += "message " + quoted(id) + "\ntranslation " + quoted(translation) + "\n\n";
   }
-  const std::string source = path + ".trn";
-  write_file(source, text);
-  std::vector<std::string> argv = {"quill-catalogue"};
-  if (options.opposite_order) argv.push_back("--opposite-order");
-  if (options.no_hash) argv.push_back("--no-hash");
-  argv.insert(argv.end(), {"-o", path, source});
-  const auto result = test_support::run_program({QUILL_CATALOGUE_COMPILER, argv, {}, "", ""});
-  ASSERT_TRUE(result.exited && result.status == 0) << test_support::describe(result);
-  std::filesystem::remove(source);
+  std::vector<std::string> flags;
+  if (options.opposite_order) flags.push_back("--opposite-order");
+  if (options.no_hash) flags.push_back("--no-hash");
+  try {
+    test_support::compile_catalogue(path, text, flags);
+  } catch (const std::exception& failure) {
+    FAIL() << failure.what();
+  }
+  std::filesystem::remove(path + ".trn");
 }
 
 std::uint32_t header_word(const std::string& image, int index) {

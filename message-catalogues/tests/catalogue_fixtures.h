@@ -1,5 +1,6 @@
-// Fixture catalogues: translation texts compiled by the package's catalogue compiler into a
-// directory tree, and hand-made catalogue images for the damaged files that no compiler writes.
+// Fixture catalogues: message lists compiled by the package's catalogue compiler (through the
+// shared test support) into a directory tree, and hand-made catalogue images for the layouts
+// that the compiler never writes (tiny hash sizes, full hash tables).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct compile_options {
 };
 
 // Compiles messages into the catalogue file at path, making its directories; fails the test
-// when the compiler does.
+// when the compiler does. Texts are quoted here, so any bytes but NUL may be used.
 void compile_catalogue(const std::string& path, const message_list& messages,
                        compile_options options = {});
 
