@@ -142,7 +142,7 @@ QUILLCORE_API number_status xstrtoul(const char* text, char** end, int base,
 // Converts text with strtod below. Returns 0 on success, 1 when nothing was converted, when end
 // is null and characters follow the number, or on overflow. An underflow also fails, because it
 // puts the end back at the start of text. *result is stored in every case, *end when end is
-// given. errno is left at 0 unless the conversion raised a range error.
+// given. errno is left at 0 unless the conversion set it (ERANGE, or EINVAL for a null text).
 QUILLCORE_API int xstrtod(const char* text, char** end, double* result);
 
 // Decimal only: blanks, an optional sign, digits with at most one ".", and optionally "e" or

@@ -26,6 +26,11 @@ class Lookup : public ::testing::Test {
     add("de_DE", {{"both", "de_DE: both"}});
     add("de+euro", {{"euro", "de+euro: euro"}});
     add("de_DE@euro", {{"other", "de_DE@euro: other"}});
+    // A catalogue of another format revision is rejected like a missing one.
+    add("de_CH", {{"hello", "Grüezi"}});
+    std::string revision_one = read_file(catalogue("de_CH"));
+    set_word(revision_one, 4, 1);
+    write_file(catalogue("de_CH"), revision_one);
   }
   void add(const std::string& locale, const message_list& messages,
            const std::string& category = "LC_MESSAGES") {
@@ -70,6 +75,7 @@ TEST_F(Lookup, TriesTheLocalesOfTheListInTurn) {
       {"a fallback serves what the locale lacks", {{"LANG", "de_DE"}}, "de only", "de: only"},
       {"the locale's own catalogue first", {{"LANG", "de_DE"}}, "both", "de_DE: both"},
       {"a missing locale falls back to its language", {{"LANG", "de_AT"}}, "hello", "Hallo"},
+      {"so does a rejected catalogue", {{"LANG", "de_CH"}}, "hello", "Hallo"},
       {"a codeset right after the language", {{"LANG", "de.UTF-8"}}, "hello", "Hallo"},
       {"missing everywhere", {{"LANGUAGE", "de:fr"}}, "absent", nullptr},
   };

@@ -1,9 +1,11 @@
 // The checked allocators: blocks from the platform's allocator, and on exhaustion the
 // "Memory exhausted" diagnostic and the exit status a program chose.
+#include <cstdint>
 #include <cstring>
 
 #include "allocator.h"
 #include "quillcore.h"
+#include "quillmsg.h"
 
 namespace quillcore {
 
@@ -11,7 +13,22 @@ int xmalloc_exit_failure = 1;
 
 namespace {
 
-const char* memory_exhausted_text() { return "Memory exhausted"; }
+// The translation of the failure message, looked up again only when the catalogues changed.
+struct translation_slot {
+  const char* translation;
+  std::int32_t counter;
+};
+translation_slot memory_exhausted_slot = {nullptr, 0};
+
+const char* memory_exhausted_text() {
+  translation_slot& slot = memory_exhausted_slot;
+  if (slot.translation == nullptr || slot.counter != quillmsg::_nl_msg_cat_cntr) {
+    // No domain: the program's current default one; -1 is the messages category.
+    slot.translation = quillmsg::dcgettext__(nullptr, "Memory exhausted", -1);
+    slot.counter = quillmsg::_nl_msg_cat_cntr;
+  }
+  return slot.translation;
+}
 
 // Returns a block only for a zero-size request (or when a program set the exit status to 0,
 // in which case the null answer goes back to the caller).

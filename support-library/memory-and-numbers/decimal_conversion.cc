@@ -115,9 +115,9 @@ bool below_smallest_normal(const decimal_number& number) {
 }
 
 double round_accepted_text(const char* mantissa) {
+  int saved_errno = errno;
   static locale_t c_locale = nullptr;
   if (c_locale == nullptr) c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  int saved_errno = errno;
   double value = c_locale != nullptr ? strtod_l(mantissa, nullptr, c_locale)
                                      : std::strtod(mantissa, nullptr);
   errno = saved_errno;
