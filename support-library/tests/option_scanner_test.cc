@@ -409,7 +409,10 @@ TEST(OptionScanner, NeverReadsPastTheLastEntryOfArgv) {
     auto result = run_in_child([&] {
       static char prog[] = "prog", cluster[] = "-ba", stray[] = "-b";
       char* argv[] = {prog, cluster, nullptr, stray, stray, nullptr};
-      if (row.argc == 0) argv[0] = nullptr, argv[1] = stray;
+      if (row.argc == 0) {
+        argv[0] = nullptr;
+        argv[1] = stray;
+      }
       quillcore::opterr = 0;
       std::string trace;
       for (int calls = 0; calls < 5; ++calls) {
