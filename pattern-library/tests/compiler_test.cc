@@ -132,6 +132,9 @@ const program_case program_cases[] = {
      "05 01 00, 01 01 61, 06 01 00, 07 01"},
     {"a back-reference inside its own group is the digit", 0, 0, "\\(\\1\\)",
      "05 01 00, 01 01 31, 06 01 00"},
+    {"a back-reference to a closed group between open ones, and one to its own open group", 0,
+     0, "\\(\\(a\\)\\(\\2\\3\\)\\)",
+     "05 01 02, 05 02 00, 01 01 61, 06 02 00, 05 03 00, 07 02, 01 01 33, 06 03 00, 06 01 02"},
     {"backslash-digit is the digit without back-references", SYNTAX_NO_BACKREFS, 0,
      "\\(a\\)\\1", "05 01 00, 01 01 61, 06 01 00, 01 01 31"},
 
