@@ -1,8 +1,9 @@
-// Compile time per pattern byte for three shapes of pattern at three sizes each: plain
-// literals, letters mixed with classes, repetitions, intervals and groups, and bracket
-// expressions with ranges and classes. Without nested repetition compiling is linear, so the
-// per-byte figure ("per_byte") stays flat across the sizes of a shape. The baseline copies the
-// same bytes in a plain loop.
+// Compile time per pattern byte for shapes of pattern at three sizes each: plain literals,
+// letters mixed with classes, repetitions, intervals and groups, and bracket expressions with
+// ranges and classes; and two shapes that a careless compiler makes quadratic, back-references
+// behind many open groups and a set of thousands of double-byte characters. Without nested
+// repetition compiling is linear, so the per-byte figure ("per_byte") stays flat across the
+// sizes of a shape. The baseline copies the same bytes in a plain loop.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,6 +33,25 @@ std::string mixed_pattern(std::size_t size) {
 // Each set is compiled at full size and shortened at its end.
 std::string bracket_pattern(std::size_t size) {
   return repeated("[a-z0-9_[:space:]][^A-F[:punct:]x-z]", size);
+}
+
+// A back-reference to a closed group behind a quarter of the pattern in open groups: telling
+// whether the group is open must not walk the open groups again for each reference.
+std::string backref_pattern(std::size_t size) {
+  std::string opens(size / 4, '(');
+  std::string closes(size / 4, ')');
+  return "(a)" + opens + repeated("\\1", size / 2) + closes;
+}
+
+// One set of distinct double-byte characters in rising order (EUC), each one more range entry
+// (a trail byte may have any value, ] included).
+std::string double_byte_set_pattern(std::size_t size) {
+  std::string pattern = "[";
+  for (unsigned code = 0xB0A1; pattern.size() + 3 <= size; code += 2) {
+    pattern += static_cast<char>(code >> 8);
+    pattern += static_cast<char>(code & 0xFF);
+  }
+  return pattern + "]";
 }
 
 void report_per_byte(benchmark::State& state, std::size_t bytes) {
@@ -72,11 +92,19 @@ void baseline_copy(benchmark::State& state) {
 void literals(benchmark::State& state) { compile_shape(state, literal_pattern); }
 void mixed(benchmark::State& state) { compile_shape(state, mixed_pattern); }
 void brackets(benchmark::State& state) { compile_shape(state, bracket_pattern); }
+void backrefs(benchmark::State& state) { compile_shape(state, backref_pattern); }
+void double_byte_set(benchmark::State& state) {
+  quillpat::mbcinit(quillpat::MB_KIND_EUC);
+  compile_shape(state, double_byte_set_pattern);
+  quillpat::mbcinit(quillpat::MB_KIND_NONE);
+}
 
 BENCHMARK(baseline_copy)->Arg(6000)->Arg(20000)->Arg(60000);
 BENCHMARK(literals)->Arg(6000)->Arg(20000)->Arg(60000);
 BENCHMARK(mixed)->Arg(600)->Arg(2000)->Arg(6000);
 BENCHMARK(brackets)->Arg(150)->Arg(500)->Arg(1500);
+BENCHMARK(backrefs)->Arg(6000)->Arg(20000)->Arg(60000);
+BENCHMARK(double_byte_set)->Arg(1500)->Arg(5000)->Arg(15000);
 
 }  // namespace
 

@@ -65,6 +65,15 @@ function(quill_install_library target header description)
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  # The prefix is found from the file's own place, so that the file stays true wherever
+  # `cmake --install --prefix` puts the tree.
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  else()
+    file(RELATIVE_PATH up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+    string(REGEX REPLACE "/$" "" up "${up}")
+    set(PC_PREFIX "\${pcfiledir}/${up}")
+  endif()
   set(PC_NAME ${target})
   set(PC_DESCRIPTION "${description}")
   list(JOIN arg_REQUIRES " " PC_REQUIRES)

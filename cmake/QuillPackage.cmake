@@ -9,3 +9,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/quillConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/quillConfig.cmake ${PROJECT_BINARY_DIR}/quillConfigVersion.cmake
         DESTINATION ${config_dir})
+
+# The installed tree must serve its consumers wherever `cmake --install --prefix` puts it.
+find_program(QUILL_PKG_CONFIG NAMES pkg-config pkgconf)
+if(GTest_FOUND AND QUILL_PKG_CONFIG)
+  add_test(NAME quill.install.pkg-config
+    COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR}
+            -DPREFIX=${PROJECT_BINARY_DIR}/install-check -DPKG_CONFIG=${QUILL_PKG_CONFIG}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_install.cmake)
+endif()

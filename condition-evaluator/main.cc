@@ -6,6 +6,7 @@
 #include <clocale>
 
 #include "argument_expansion.h"
+#include "stack_room.h"
 #include "argument_state.h"
 #include "evaluator.h"
 #include "messages.h"
@@ -65,6 +66,7 @@ int run(int count, char** vector) {
 }  // namespace condition_evaluator
 
 int main(int argc, char** argv) {
+  platform::reserve_stack_room();
   platform::expand_arguments(argc, argv);
   quillcore::get_dbcs_lead();
   quillcore::set_program_name(argv[0]);

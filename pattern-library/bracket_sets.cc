@@ -44,8 +44,16 @@ struct set_in_progress {
 // Entries stay sorted, and any two are apart by at least one code that is in neither.
 void add_double_byte_range(const set_in_progress& set, std::int32_t first, std::int32_t last) {
   std::int32_t n = set.range_count();
+  // The first entry that reaches first - 1; the ends rise with the entries, so halving finds it
+  // without walking a table of thousands of characters for each one added.
   std::int32_t i = 0;
-  while (i < n && set.last_of(i) + 1 < first) ++i;
+  for (std::int32_t past = n; i < past;) {
+    std::int32_t middle = i + (past - i) / 2;
+    if (set.last_of(middle) + 1 < first)
+      i = middle + 1;
+    else
+      past = middle;
+  }
   std::int32_t j = i;
   while (j < n && set.first_of(j) <= last + 1) {
     if (set.first_of(j) < first) first = set.first_of(j);

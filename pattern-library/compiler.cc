@@ -254,8 +254,10 @@ int compile_interval(compile_state& s, std::int32_t begin) {
   return REG_OK;
 }
 
+// The stack holds open groups in the order they were opened, so numbers rise from its bottom and
+// the search stops after at most `number` entries, however many groups are open above them.
 bool group_is_open(const compile_state& s, std::int32_t number) {
-  for (std::int32_t i = 0; i < s.groups_open; ++i)
+  for (std::int32_t i = 0; i < s.groups_open && s.group_stack[i].number <= number; ++i)
     if (s.group_stack[i].number == number) return true;
   return false;
 }

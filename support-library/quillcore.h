@@ -60,11 +60,12 @@ QUILLCORE_API extern int optopt;
 QUILLCORE_API extern int __getopt_initialized;
 
 // Returns the next option letter from argv, -1 when no options remain (optind then indexes the
-// first operand), '?' on an error, or ':' for a missing argument when the option string begins
-// with ":". Operands are moved behind the options unless the option string begins with "+"
-// (stop at the first operand; also when POSIXLY_CORRECT is set) or "-" (each operand returned
-// in place as code 1, in optarg). With "W;" in the option string, "-W WORD" gives 'W' with
-// WORD in optarg, as there are no long names to match it against.
+// first operand; an optind at or past argc also ends the scan), '?' on an error, or ':' for a
+// missing argument when the option string begins with ":". Operands are moved behind the
+// options unless the option string begins with "+" (stop at the first operand; also when
+// POSIXLY_CORRECT is set) or "-" (each operand returned in place as code 1, in optarg). With
+// "W;" in the option string, "-W WORD" gives 'W' with WORD in optarg, as there are no long
+// names to match it against.
 QUILLCORE_API int getopt(int argc, char** argv, const char* optstring);
 
 // As getopt, also accepting "--name", "--name=value" and "--name value" for the records of

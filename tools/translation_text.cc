@@ -1,6 +1,7 @@
 // Reads a translation text line by line. An entry is a `message` line and a `translation` line,
-// each followed by continuation strings; entries are separated by blank lines, and comment lines
-// ("#", flags after "#,") may stand anywhere, a flag line before its entry's `message` line.
+// each followed by continuation strings; entries are separated by blank lines, though a `message`
+// line after a complete entry starts the next one just as well. Comment lines ("#", flags after
+// "#,") may stand anywhere.
 #include "translation_text.h"
 
 #include <map>
@@ -80,13 +81,14 @@ class text_reader {
     pending_draft_line_ = 0;
   }
 
+  // A draft flag still pending here follows the block's last entry and no other: it marks that
+  // entry, or nothing when the block has none.
   void end_of_block() {
     if (where_ == position::in_message) {
       fail_at(entry_.line, "the message has no \"translation\" line");
     } else if (where_ == position::in_translation) {
+      if (pending_draft_line_ != 0) entry_.draft = true;
       add_entry();
-    } else if (pending_draft_line_ != 0) {
-      fail_at(pending_draft_line_, "the \"#, draft\" flag is not followed by an entry");
     }
     where_ = position::between_entries;
     pending_draft_line_ = 0;
@@ -102,12 +104,17 @@ class text_reader {
     result_.entries.push_back(std::move(entry_));
   }
 
+  // A draft flag marks the entry whose `message` line follows it in its block. Standing between
+  // an entry's `message` and `translation` lines it can only mean that entry; after the
+  // `translation` line it waits to see whether another entry follows.
   void read_comment(std::string_view content) {
     if (content.size() < 2 || content[1] != ',') return;
     if (!flags_mark_draft(content.substr(2))) return;
-    if (where_ != position::between_entries)
-      return fail("a \"#, draft\" flag must come before its entry's \"message\" line");
-    if (pending_draft_line_ == 0) pending_draft_line_ = line_;
+    if (where_ == position::in_message) {
+      entry_.draft = true;
+    } else if (where_ != position::skipping && pending_draft_line_ == 0) {
+      pending_draft_line_ = line_;
+    }
   }
 
   bool decode_into(std::string_view quoted, std::string& target) {
@@ -129,8 +136,10 @@ class text_reader {
   void read_message(bool blank_after_keyword, std::string_view rest) {
     if (where_ == position::in_message)
       return fail("expected a \"translation\" line before the next \"message\"");
-    if (where_ == position::in_translation)
-      return fail("expected a blank line before the next entry");
+    if (where_ == position::in_translation) {
+      add_entry();
+      if (where_ == position::skipping) return;
+    }
     if (!expect_string(blank_after_keyword, rest, "message")) return;
     entry_ = translation_entry{};
     entry_.line = line_;

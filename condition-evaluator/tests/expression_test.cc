@@ -110,6 +110,20 @@ TEST(Expression, BothSidesAreAlwaysParsed) {
   });
 }
 
+// 100,000 levels take about 1 MB of arguments, half of what a process may receive, and more
+// stack than the usual 8 MiB limit leaves the recursive grammar.
+TEST(Expression, DeepNestingIsEvaluatedNotOverflowed) {
+  constexpr std::size_t depth = 100000;
+  std::vector<std::string> argv{"test"};
+  argv.insert(argv.end(), depth, "(");
+  argv.push_back("x");
+  argv.insert(argv.end(), depth, ")");
+  test_support::process_result result = run(argv);
+  ASSERT_TRUE(result.exited) << "killed by signal " << result.signal;
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+}
+
 TEST(Expression, EverySyntaxMessage) {
   check_all({
       {{"x", "y"}, 1, "test: argument expected\n", "argument expected"},

@@ -127,6 +127,8 @@ const set_case set_cases[] = {
      span('a', 0x7F) + span(0xA0, 0xDF), {{0x8000, 0x889F}}},
     {"a single-byte range skips lead bytes", 0, MB_KIND_SJIS, "[\x7F-\xA1]", false,
      span(0x7F, 0x7F) + span(0xA0, 0xA1)},
+    {"under EUC every high byte leads, so a range into double bytes keeps only ASCII bits", 0,
+     MB_KIND_EUC, "[\x7E-\xC1\xA1\xB0\xB0]", false, "\x7E\x7F", {{0x8000, 0xC1A1}}},
     {"a quoted double-byte character", SYNTAX_BRACKET_BACKSLASH, MB_KIND_SJIS, "[\\\x88\x9F]",
      false, "", {{0x889F, 0x889F}}},
     {"a trail byte of ] does not close the set", 0, MB_KIND_SJIS, "[\x88]]", false, "",

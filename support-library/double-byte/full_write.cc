@@ -7,7 +7,9 @@
 namespace quillcore {
 
 int full_write(int fd, const char* buf, unsigned len) {
-  int total = 0;
+  // Counted unsigned: a request beyond the int range wraps to the int result instead of
+  // overflowing.
+  unsigned total = 0;
   while (len != 0) {
     ssize_t written = platform::write_descriptor(fd, buf, len);
     if (written < 0) {
@@ -19,11 +21,11 @@ int full_write(int fd, const char* buf, unsigned len) {
       errno = ENOSPC;
       return -1;
     }
-    total += static_cast<int>(written);
+    total += static_cast<unsigned>(written);
     buf += written;
     len -= static_cast<unsigned>(written);
   }
-  return total;
+  return static_cast<int>(total);
 }
 
 }  // namespace quillcore

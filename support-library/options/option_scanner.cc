@@ -98,7 +98,9 @@ bool move_to_next_element(const call& scan, int& result) {
     last_operand = optind;
   }
 
-  if (optind != scan.argc && std::strcmp(scan.argv[optind], "--") == 0) {
+  // An optind past argc (a caller's, or 1 when argc is 0) ends the scan: what lies beyond
+  // argv's last entry is not the program's arguments, and may be its environment.
+  if (optind < scan.argc && std::strcmp(scan.argv[optind], "--") == 0) {
     ++optind;
     if (first_operand != last_operand && last_operand != optind)
       rotate_operands(scan.argv, first_operand, last_operand, optind);
@@ -108,7 +110,7 @@ bool move_to_next_element(const call& scan, int& result) {
     optind = scan.argc;
   }
 
-  if (optind == scan.argc) {
+  if (optind >= scan.argc) {
     if (first_operand != last_operand) optind = first_operand;
     result = -1;
     return true;
@@ -216,7 +218,7 @@ int scan_w_form(const call& scan) {
   if (*cluster_rest != '\0') {
     word = cluster_rest;
     ++optind;
-  } else if (optind == scan.argc) {
+  } else if (optind >= scan.argc) {
     if (opterr)
       std::fprintf(stderr, "%s: option requires an argument -- %c\n", scan.argv[0], 'W');
     optopt = 'W';
@@ -293,7 +295,7 @@ int scan_short_option(const call& scan) {
   if (*cluster_rest != '\0') {
     optarg = cluster_rest;
     ++optind;
-  } else if (optind == scan.argc) {
+  } else if (optind >= scan.argc) {
     if (opterr)
       std::fprintf(stderr, "%s: option requires an argument -- %c\n", scan.argv[0], c);
     optopt = c;

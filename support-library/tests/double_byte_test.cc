@@ -173,6 +173,14 @@ TEST(DoubleByteSearch, FindsCharactersButNeverTrailBytes) {
   }
 }
 
+TEST(DoubleByteSearch, StopsAtTheTerminatorEvenWhenZeroIsMarkedALeadByte) {
+  given_lead_bytes given({0x00, 0x01});
+  const char text[] = {'a', '\0', '/', '/', '\0'};
+  EXPECT_EQ(position(text, quillcore::nls_strsbc(text, '/')), -1);
+  EXPECT_EQ(position(text, quillcore::nls_strrsbc(text, '/')), -1);
+  EXPECT_EQ(position(text, quillcore::nls_strrsbc(text, 0)), 1);
+}
+
 TEST(DoubleByteSearch, TakesEveryByteAsACharacterWithoutLeadBytes) {
   const char text[] = "\x81/";
   EXPECT_EQ(position(text, quillcore::nls_strsbc(text, '/')), 1);

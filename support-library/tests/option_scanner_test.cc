@@ -391,6 +391,50 @@ TEST(OptionScanner, RereadsEnvironmentAndPrefixWhenOptindIsReset) {
             "1=x a end@3 [x -a]\n");
 }
 
+TEST(OptionScanner, NeverReadsPastTheLastEntryOfArgv) {
+  // The entries beyond argc look like options: a scan that read them would return them.
+  struct past_end_case {
+    const char* what;
+    int argc;
+    int calls_before_move;  // optind is set to moved_optind after this many calls
+    int moved_optind;
+    const char* trace;
+  };
+  const past_end_case rows[] = {
+      {"argc 0, as for a program started with an empty argv", 0, 0, 1, "end@1"},
+      {"optind set past argc", 2, 0, 3, "end@3"},
+      {"optind moved past argc inside a cluster", 2, 1, 3, "b ?/a end@4"},
+  };
+  for (const auto& row : rows) {
+    auto result = run_in_child([&] {
+      static char prog[] = "prog", cluster[] = "-ba", stray[] = "-b";
+      char* argv[] = {prog, cluster, nullptr, stray, stray, nullptr};
+      if (row.argc == 0) {
+        argv[0] = nullptr;
+        argv[1] = stray;
+      }
+      quillcore::opterr = 0;
+      std::string trace;
+      for (int calls = 0; calls < 5; ++calls) {
+        if (calls == row.calls_before_move) quillcore::optind = row.moved_optind;
+        int c = quillcore::getopt(row.argc, argv, "a:b");
+        if (!trace.empty()) trace += ' ';
+        if (c == -1) {
+          trace += "end@" + std::to_string(quillcore::optind);
+          break;
+        }
+        trace += shown_code(c);
+        if (quillcore::optarg != nullptr) trace += std::string("=") + quillcore::optarg;
+        if (c == '?') trace += "/" + shown_code(quillcore::optopt);
+      }
+      std::printf("%s", trace.c_str());
+    });
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(result.exited) << test_support::describe(result);
+    EXPECT_EQ(result.out, row.trace);
+  }
+}
+
 TEST(OperandRotation, MovesSkippedOperandsBehindTheOptionsInOrder) {
   // Every split of a small vector, compared with a rotation done by the standard library.
   for (int first = 0; first <= 7; ++first) {

@@ -117,6 +117,24 @@ TEST(FullWrite, ReturnsTheFailureWithoutTheBytesWrittenBeforeIt) {
   EXPECT_EQ(errno, EIO);
 }
 
+TEST(FullWrite, CountsARequestBeyondTheIntRangeIn32BitArithmetic) {
+  // 3 GiB of address space that is never touched: the writer only reports what it took, at
+  // most as much as one write of this system does.
+  constexpr unsigned length = 0xC0000000u;
+  void* reserved = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                        -1, 0);
+  if (reserved == MAP_FAILED) GTEST_SKIP() << "no room for the address range";
+  writes = {};
+  replaced_writer takes_large_chunks([](int, const void*, std::size_t count) -> ssize_t {
+    ++writes.calls;
+    return static_cast<ssize_t>(count < 0x7FFFF000u ? count : 0x7FFFF000u);
+  });
+  EXPECT_EQ(quillcore::full_write(1, static_cast<const char*>(reserved), length),
+            static_cast<int>(length));
+  EXPECT_EQ(writes.calls, 2);
+  munmap(reserved, length);
+}
+
 TEST(FullWrite, WritesNothingForZeroBytes) {
   writes = {};
   replaced_writer counting([](int, const void*, std::size_t) -> ssize_t {

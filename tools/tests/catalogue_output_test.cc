@@ -241,6 +241,22 @@ TEST(CatalogueOutput, KeepsTheHeaderAndTranslatedEntriesLeavingOutDraftsAndEmpty
       {"", {}, "an empty text"},
       {"# only a comment\n", {}, "only comments"},
       {"message \"\"\n  \"\"\ntranslation \"x\"\n", {{"", "x"}}, "an empty message joined"},
+      {"message \"a\"\ntranslation \"A\"\nmessage \"b\"\ntranslation \"B\"\n# c\nmessage \"c\"\n"
+       "translation \"C\"\n",
+       {{"a", "A"}, {"b", "B"}, {"c", "C"}},
+       "a message line after a complete entry starts the next one"},
+      {"message \"a\"\n#, draft\ntranslation \"A\"\n\n" + entry("b", "B"),
+       {{"b", "B"}},
+       "a draft flag inside an entry marks it"},
+      {"message \"a\"\ntranslation \"A\"\n#, draft\nmessage \"b\"\ntranslation \"B\"\n",
+       {{"a", "A"}},
+       "a draft flag marks the entry that follows in its block"},
+      {"message \"a\"\ntranslation \"A\"\n#, draft\n  \"B\"\n\n" + entry("c", "C"),
+       {{"c", "C"}},
+       "a draft flag after the block's last entry marks that entry"},
+      {"#, draft\n\n" + entry("a", "A") + "#, draft\n",
+       {{"a", "A"}},
+       "a draft flag with no entry in its block marks nothing"},
   };
   for (const row& r : rows) {
     catalogue_contents catalogue = compile(r.text);
