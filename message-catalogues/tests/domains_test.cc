@@ -39,6 +39,20 @@ TEST(TextDomain, EmptyAndMessagesSelectTheConstantAndReleaseACopiedName) {
   });
 }
 
+TEST(TextDomain, NeverReleasesANameThatACallerStoredInTheExportedVariable) {
+  in_fresh_process([] {
+    quillmsg::textdomain("quillkit");
+    static const char own[] = "own";
+    quillmsg::_nl_current_default_domain = own;
+    EXPECT_EQ(quillmsg::textdomain(nullptr), own);
+    // Releasing own would crash or show under the sanitizers.
+    EXPECT_STREQ(quillmsg::textdomain("next"), "next");
+    quillmsg::_nl_current_default_domain = own;
+    EXPECT_EQ(quillmsg::textdomain("messages"), quillmsg::_nl_default_default_domain);
+    EXPECT_STREQ(own, "own");
+  });
+}
+
 struct default_directory_case {
   const char* what;
   const char* localedir;  // FERRINLOCALEDIR, null: unset
