@@ -221,6 +221,14 @@ TEST_F(FilePredicates, ClassesFollowTheEffectiveUserAndTheRealOrEffectiveGroup) 
         _exit(125);
     };
   };
+  check_all({{{"-r", "mode-0040"}, 1, "a supplementary group does not reach the group bits"},
+             {{"-r", "mode-0004"}, 0, "its member gets the bits for others"}},
+            take_ids(0, 0, 0, 0, other_group));
+  // A program started with real and effective IDs apart runs in secure mode and cannot be
+  // traced, so the leak checker of a sanitized build fails at its exit.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "real and effective IDs apart are checked by the unsanitized builds";
+#endif
   check_all({{{"-r", "mode-0400"}, 0, "the effective user owns the file"},
              {{"-r", "mode-0004"}, 1, "and is judged by the owner bits alone"},
              {{"-O", "mode-0400"}, 0, "-O compares with the effective user"}},
@@ -236,9 +244,6 @@ TEST_F(FilePredicates, ClassesFollowTheEffectiveUserAndTheRealOrEffectiveGroup) 
   check_all({{{"-r", "mode-0040"}, 0, "so does the effective group"},
              {{"-G", "mode-0040"}, 0, "-G of a file of the effective group"}},
             take_ids(0, 0, 0, other_group, 0));
-  check_all({{{"-r", "mode-0040"}, 1, "a supplementary group does not reach the group bits"},
-             {{"-r", "mode-0004"}, 0, "its member gets the bits for others"}},
-            take_ids(0, 0, 0, 0, other_group));
 }
 
 TEST_F(FilePredicates, FileComparisons) {
