@@ -92,6 +92,7 @@ process_result run_program(const program_invocation& invocation) {
   std::vector<char*> env_list = pointers(env);
   return run_forked(invocation.input, [&] {
     if (!invocation.directory.empty() && chdir(invocation.directory.c_str()) != 0) _exit(126);
+    if (invocation.prepare) invocation.prepare();
     execve(invocation.path.c_str(), argv_list.data(), env_list.data());
     _exit(127);
   });

@@ -26,6 +26,8 @@ struct program_invocation {
   std::vector<std::string> env;    // "NAME=value" entries: the whole environment
   std::string directory;           // working directory; empty keeps the current one
   std::string input;               // standard input
+  std::function<void()> prepare;   // runs in the child just before the program starts, e.g. to
+                                   // change its IDs or descriptors; empty does nothing
 };
 
 process_result run_program(const program_invocation& invocation);

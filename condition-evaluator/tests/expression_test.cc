@@ -185,6 +185,7 @@ TEST(Expression, IntegerOperandSyntax) {
       {{"4294967296", "-eq", "0"}, 0, "", "2^32 wraps to 0"},
       {{"4294967297", "-eq", "1"}, 0, "", "2^32 + 1 wraps to 1"},
       {{"-2147483649", "-eq", "2147483647"}, 0, "", "below the range wraps to the top"},
+      {{"18446744073709551617", "-eq", "1"}, 0, "", "2^64 + 1 wraps to 1: nothing saturates"},
       {{"-2147483648", "-lt", "2147483647"}, 0, "", "the extremes compare signed"},
       {{"", "-eq", "0"}, 1, refused, "the empty text"},
       {{" ", "-eq", "0"}, 1, refused, "only blanks"},

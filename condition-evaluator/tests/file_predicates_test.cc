@@ -2,6 +2,7 @@
 // tests tell apart, set-id bits, links, known modification times, and files owned by other
 // users and groups to reach each permission class (those need root to chown, else skipped).
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -41,6 +42,7 @@ class FilePredicates : public ::testing::Test {
     make_file("old", "", 0644, 1000000000);
     make_file("new", "", 0644, 1000000100);
     make_file("same-as-new", "", 0644, 1000000100);
+    make_file("half-a-second-after-new", "", 0644, 1000000100, 500000000);
     for (int mode : {0400, 0040, 0004, 0200, 0020, 0002, 0100, 0010, 0001, 0755, 0644, 0477})
       make_file(mode_name(mode), "", mode);
   }
@@ -54,11 +56,11 @@ class FilePredicates : public ::testing::Test {
   std::string path(const std::string& name) const { return fixture.file(name); }
 
   void make_file(const std::string& name, const std::string& contents, int mode,
-                 time_t mtime = 0) {
+                 time_t mtime = 0, long nanoseconds = 0) {
     fixture.write(name, contents);
     ASSERT_EQ(chmod(path(name).c_str(), static_cast<mode_t>(mode)), 0);
     if (mtime != 0) {
-      timespec times[2] = {{mtime, 0}, {mtime, 0}};
+      timespec times[2] = {{mtime, nanoseconds}, {mtime, nanoseconds}};
       ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
     }
   }
@@ -81,11 +83,13 @@ class FilePredicates : public ::testing::Test {
     const char* shows;
   };
 
-  void check_all(const std::vector<predicate_case>& cases) {
+  // prepare runs in the child before the program starts (to change its IDs or descriptors).
+  void check_all(const std::vector<predicate_case>& cases,
+                 const std::function<void()>& prepare = {}) {
     for (const predicate_case& row : cases) {
       std::vector<std::string> argv{"test"};
       argv.insert(argv.end(), row.operands.begin(), row.operands.end());
-      test_support::process_result result = run(argv, {}, fixture.path());
+      test_support::process_result result = run(argv, {}, fixture.path(), prepare);
       std::string where = std::string(row.shows) + "\n" + describe_run(argv, result);
       ASSERT_TRUE(result.exited) << where;
       EXPECT_EQ(result.status, row.status) << where;
@@ -199,6 +203,49 @@ TEST_F(FilePredicates, GroupAndOtherClasses) {
   });
 }
 
+// The owner class is the effective user's; the group class is the real or the effective group,
+// and the supplementary groups do not count. Each run takes other IDs just before it starts.
+TEST_F(FilePredicates, ClassesFollowTheEffectiveUserAndTheRealOrEffectiveGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to other owners and taking IDs needs root";
+  ASSERT_EQ(chmod(fixture.path().c_str(), 0755), 0);  // the other user must reach the files
+  for (int mode : {0400, 0040, 0004}) {
+    ASSERT_EQ(chown(path(mode_name(mode)).c_str(), other_user, other_group), 0);
+    ASSERT_EQ(chmod(path(mode_name(mode)).c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  auto take_ids = [](uid_t real_user, uid_t effective_user, gid_t real_group,
+                     gid_t effective_group, gid_t supplementary) {
+    return [=] {
+      if (setgroups(1, &supplementary) != 0 ||
+          setresgid(real_group, effective_group, 0) != 0 ||
+          setresuid(real_user, effective_user, 0) != 0)
+        _exit(125);
+    };
+  };
+  check_all({{{"-r", "mode-0040"}, 1, "a supplementary group does not reach the group bits"},
+             {{"-r", "mode-0004"}, 0, "its member gets the bits for others"}},
+            take_ids(0, 0, 0, 0, other_group));
+  // A program started with real and effective IDs apart runs in secure mode and cannot be
+  // traced, so the leak checker of a sanitized build fails at its exit.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "real and effective IDs apart are checked by the unsanitized builds";
+#endif
+  check_all({{{"-r", "mode-0400"}, 0, "the effective user owns the file"},
+             {{"-r", "mode-0004"}, 1, "and is judged by the owner bits alone"},
+             {{"-O", "mode-0400"}, 0, "-O compares with the effective user"}},
+            take_ids(0, other_user, 0, 0, 0));
+  check_all({{{"-r", "mode-0400"}, 1, "a real user that owns the file is not its owner"},
+             {{"-r", "mode-0004"}, 0, "but gets the bits for others"},
+             {{"-O", "mode-0400"}, 1, "nor does -O look at the real user"}},
+            take_ids(other_user, 0, 0, 0, 0));
+  check_all({{{"-r", "mode-0040"}, 0, "the real group reaches the group bits"},
+             {{"-r", "mode-0004"}, 1, "and is judged by them alone"},
+             {{"-G", "mode-0040"}, 1, "-G compares with the effective group only"}},
+            take_ids(0, 0, other_group, 0, 0));
+  check_all({{{"-r", "mode-0040"}, 0, "so does the effective group"},
+             {{"-G", "mode-0040"}, 0, "-G of a file of the effective group"}},
+            take_ids(0, 0, 0, other_group, 0));
+}
+
 TEST_F(FilePredicates, FileComparisons) {
   check_all({
       {{"regular", "-ef", "hardlink"}, 0, "a hard link is the same file"},
@@ -212,6 +259,8 @@ TEST_F(FilePredicates, FileComparisons) {
       {{"new", "-ot", "old"}, 1, "not older"},
       {{"new", "-nt", "same-as-new"}, 1, "equal times are not newer"},
       {{"new", "-ot", "same-as-new"}, 1, "nor older"},
+      {{"half-a-second-after-new", "-nt", "new"}, 1, "times are compared in whole seconds"},
+      {{"new", "-ot", "half-a-second-after-new"}, 1, "in both directions"},
       {{"new", "-nt", "missing"}, 1, "a missing right file makes -nt false"},
       {{"missing", "-ot", "new"}, 1, "a missing left file makes -ot false"},
       {{"-f", "regular", "-a", "new", "-nt", "old"}, 0, "file tests in the grammar"},
@@ -235,6 +284,13 @@ TEST_F(FilePredicates, TerminalTest) {
       {{"-t", std::to_string(terminal)}, 0, "a descriptor open on a terminal"},
       {{"-t", " " + std::to_string(terminal) + " "}, 0, "the descriptor is an integer operand"},
   });
+  check_all({{{"-t", "0"}, 0, "standard input on a terminal"},
+             {{"-t", "x"}, 1, "without a descriptor -t does not ask about standard input"}},
+            [=] { dup2(terminal, 0); });
+  check_all({{{"-t", "x"}, 0, "standard output on a terminal is the default descriptor"},
+             {{"x", "-a", "-t"}, 0, "also for a final -t inside the grammar"},
+             {{"-t", "4294967297"}, 0, "the descriptor wraps at 32 bits like every integer"}},
+            [=] { dup2(terminal, 1); });
   close(terminal);
   close(master);
 }

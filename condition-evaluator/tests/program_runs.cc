@@ -6,12 +6,14 @@ namespace program_tests {
 
 test_support::process_result run(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& env,
-                                 const std::string& directory) {
+                                 const std::string& directory,
+                                 const std::function<void()>& prepare) {
   test_support::program_invocation invocation;
   invocation.path = std::string(QUILL_PROGRAM_DIR) + (!argv.empty() && argv[0] == "[" ? "/[" : "/test");
   invocation.argv = argv;
   invocation.env = env;
   invocation.directory = directory;
+  invocation.prepare = prepare;
   return test_support::run_program(invocation);
 }
 

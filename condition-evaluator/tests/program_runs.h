@@ -2,6 +2,7 @@
 // directory, and the help text it is expected to print.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,11 @@
 namespace program_tests {
 
 // argv includes entry 0. Entry 0 "[" runs the "[" link, anything else the program file; the
-// environment is exactly env.
+// environment is exactly env. prepare, when given, runs in the child just before the program.
 test_support::process_result run(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& env = {},
-                                 const std::string& directory = "");
+                                 const std::string& directory = "",
+                                 const std::function<void()>& prepare = {});
 
 // The banner line written on standard error before the help.
 std::string help_banner();

@@ -24,7 +24,10 @@ TEST(Translation, MessagesComeFromTheGermanCatalogue) {
     std::vector<std::string> env;
     std::string err;
     const char* shows;
+    std::string directory = "";
   };
+  const std::string locale_dir = QUILL_LOCALE_DIR;
+  const std::string build_dir = locale_dir.substr(0, locale_dir.rfind('/'));
   const std::vector<translated_case> cases = {
       {{"test", "1", "-eq", "x"}, {german_catalogues, "LANGUAGE=de"},
        "test: Ganzzahl erwartet nach -eq\n", "a message and its context, both translated"},
@@ -32,6 +35,15 @@ TEST(Translation, MessagesComeFromTheGermanCatalogue) {
        "test: Ganzzahl erwartet nach -eq\n", "the locale from LANG falls back to de"},
       {{"[", "a", "b"}, {german_catalogues, "LC_ALL=de"}, "[: »]« fehlt\n",
        "the bracket check"},
+      {{"test", "x", "y"}, {german_catalogues, "LC_MESSAGES=de"}, "test: Argument erwartet\n",
+       "the locale of the messages category"},
+      {{"test", "x", "y"}, {"LANGUAGE=de"}, "test: Argument erwartet\n",
+       "without FERRINLOCALEDIR catalogues are looked for under the working directory",
+       locale_dir},
+      {{"test", "x", "y"}, {"FERRINLOCALEDIR=" + locale_dir.substr(build_dir.size() + 1),
+                            "LANGUAGE=de"},
+       "test: Argument erwartet\n", "a relative FERRINLOCALEDIR starts at the working directory",
+       build_dir},
       {{"test", "-q", "x"}, {german_catalogues, "LANGUAGE=de"},
        "test: -q: einstelliger Operator erwartet\n", "the argument replaces the conversion"},
       {{"test", "1", "-eq", "x"}, {german_catalogues, "LANGUAGE=fr"},
@@ -42,7 +54,7 @@ TEST(Translation, MessagesComeFromTheGermanCatalogue) {
        "no language chosen"},
   };
   for (const translated_case& row : cases) {
-    test_support::process_result result = run(row.argv, row.env);
+    test_support::process_result result = run(row.argv, row.env, row.directory);
     std::string where = std::string(row.shows) + "\n" + describe_run(row.argv, result);
     EXPECT_EQ(result.status, 1) << where;
     EXPECT_EQ(result.out, "") << where;

@@ -109,6 +109,8 @@ TEST_F(LoginShells, ReadsEveryWordButComments) {
        {"/bin/sh", "/bin/csh"}},
       {"a hash inside a word", "/bin/a#b\n", {"/bin/a#b"}},
       {"blank lines and leading blanks", "\n\n   /bin/sh  \n\t\n \t/bin/zsh\n", {"/bin/sh", "/bin/zsh"}},
+      {"line ends of CR LF and other white space", "/bin/sh\r\n# a b\r\n\v\f/bin/csh\r\n",
+       {"/bin/sh", "/bin/csh"}},
       {"several words on a line", "/bin/sh /bin/ksh\t/bin/zsh\n",
        {"/bin/sh", "/bin/ksh", "/bin/zsh"}},
       {"no final line end", "/bin/sh\n/bin/csh", {"/bin/sh", "/bin/csh"}},

@@ -61,15 +61,32 @@ TEST(Diagnostics, PrintPrefixMessageErrorTextAndExitAsAsked) {
   }
 }
 
-TEST(Diagnostics, FlushStandardOutputBeforeWriting) {
-  // Both streams go to one file, so the order in it is the order of the writes.
+TEST(Diagnostics, FlushStandardOutputBeforeAndStandardErrorAfterWriting) {
+  // Both streams go to one file, so the order in it is the order of the writes; standard error
+  // is fully buffered, so only a flush puts each line out before the direct write after it.
   auto result = run_in_child([] {
     dup2(1, 2);
+    static char buffer[BUFSIZ];
+    std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
     quillcore::set_program_name("prog");
     std::fputs("before ", stdout);
     quillcore::error(0, 0, "diagnostic");
+    (void)!write(2, "| ", 2);
+    std::fputs("again ", stdout);
+    quillcore::error_at_line(0, 0, "f", 1, "at line");
+    (void)!write(2, "|", 1);
   });
-  EXPECT_EQ(result.out, "before prog: diagnostic\n");
+  EXPECT_EQ(result.out, "before prog: diagnostic\n| again prog:f:1: at line\n|");
+}
+
+TEST(Diagnostics, KeepTheRecordedNameByPointer) {
+  auto result = run_in_child([] {
+    static char name[] = "old";
+    quillcore::set_program_name(name);
+    std::memcpy(name, "new", 3);
+    quillcore::error(0, 0, "renamed");
+  });
+  EXPECT_EQ(result.err, "new: renamed\n");
 }
 
 }  // namespace

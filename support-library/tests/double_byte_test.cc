@@ -125,6 +125,7 @@ TEST_F(LocaleCodeset, ChoosesTheLeadBytesOfTheFirstLocaleVariableSet) {
       {{}, {}, text("ja_JP.SJISX"), none},
       {{}, {}, text("ja_JP.SJ"), none},
       {{}, {}, text("ja_JP.@SJIS"), none},
+      {{}, {}, text("ja_JP@euro.SJIS"), shift_jis},  // only an "@" after the "." ends it
       {{}, {}, {}, none},
       {text("ko_KR.eucKR"), text("ja_JP.SJIS"), text("en_US.UTF-8"), euc},
       {text(""), text("ja_JP.SJIS"), text("zh_TW.Big5"), shift_jis},

@@ -26,7 +26,8 @@ struct conversion_case {
   const char* valid_suffixes;
   number_status status;
   Integer value;   // the stored result; the untouched marker when not number_ok
-  long end;        // offset of *end after the call
+  long end;        // offset of *end after the call: past the digits when the conversion
+                   // overflows, at the suffix when the scaling does
 };
 
 template <typename Integer, typename Convert>
@@ -39,9 +40,7 @@ void check(const std::vector<conversion_case<Integer>>& cases, Convert convert,
     char* end = nullptr;
     EXPECT_EQ(convert(c.text.c_str(), &end, c.base, &value, c.valid_suffixes), c.status);
     EXPECT_EQ(value, c.value);
-    if (c.status != number_overflow) {
-      EXPECT_EQ(end - c.text.c_str(), c.end);
-    }
+    EXPECT_EQ(end - c.text.c_str(), c.end);
     // The end pointer argument may be null.
     value = untouched;
     EXPECT_EQ(convert(c.text.c_str(), nullptr, c.base, &value, c.valid_suffixes), c.status);
@@ -71,8 +70,10 @@ TEST(Xstrtol, ScalesBySuffixUpToBothLimitsOfTheSignedRange) {
     cases.push_back({text(smallest), 10, all_suffixes, number_ok,
                      static_cast<std::int32_t>(smallest * m.factor), smallest_end});
     if (m.factor > 1) {
-      cases.push_back({text(largest + 1), 10, all_suffixes, number_overflow, untouched_signed, 0});
-      cases.push_back({text(smallest - 1), 10, all_suffixes, number_overflow, untouched_signed, 0});
+      cases.push_back({text(largest + 1), 10, all_suffixes, number_overflow, untouched_signed,
+                       static_cast<long>(text(largest + 1).size()) - 1});
+      cases.push_back({text(smallest - 1), 10, all_suffixes, number_overflow, untouched_signed,
+                       static_cast<long>(text(smallest - 1).size()) - 1});
     }
   }
   check(cases, quillcore::xstrtol, untouched_signed);
@@ -87,7 +88,8 @@ TEST(Xstrtoul, ScalesBySuffixUpToTheLimitOfTheUnsignedRange) {
                      static_cast<std::uint32_t>(largest * m.factor),
                      static_cast<long>(text(largest).size())});
     if (m.factor > 1)
-      cases.push_back({text(largest + 1), 10, all_suffixes, number_overflow, untouched_unsigned, 0});
+      cases.push_back({text(largest + 1), 10, all_suffixes, number_overflow, untouched_unsigned,
+                       static_cast<long>(text(largest + 1).size()) - 1});
   }
   check(cases, quillcore::xstrtoul, untouched_unsigned);
 }
@@ -103,15 +105,15 @@ TEST(Xstrtol, ReportsEachResultCodeAndLeavesTheResultAloneOnFailure) {
           {"12g", 10, "gk", number_bad_suffix, u, 2},
           {"12 k", 10, "k", number_bad_suffix, u, 2},
           {"12kb", 10, "kb", number_ok, 12288, 3},
-          {"3000000k", 10, "k", number_overflow, u, 0},
+          {"3000000k", 10, "k", number_overflow, u, 7},
           {"2097151k", 10, "k", number_ok, 2147482624, 8},
           {"-2097152k", 10, "k", number_ok, -2147483647 - 1, 9},
-          {"-2097153k", 10, "k", number_overflow, u, 0},
+          {"-2097153k", 10, "k", number_overflow, u, 8},
           {"2147483647", 10, nullptr, number_ok, 2147483647, 10},
           {"-2147483648", 10, nullptr, number_ok, -2147483647 - 1, 11},
-          {"2147483648", 10, nullptr, number_overflow, u, 0},
-          {"-2147483649", 10, nullptr, number_overflow, u, 0},
-          {"99999999999999999999", 10, nullptr, number_overflow, u, 0},
+          {"2147483648", 10, nullptr, number_overflow, u, 10},
+          {"-2147483649", 10, nullptr, number_overflow, u, 11},
+          {"99999999999999999999", 10, nullptr, number_overflow, u, 20},
           {"abc", 10, "k", number_invalid, u, 0},
           {"", 10, nullptr, number_invalid, u, 0},
           {"  -", 10, nullptr, number_invalid, u, 0},
@@ -120,7 +122,7 @@ TEST(Xstrtol, ReportsEachResultCodeAndLeavesTheResultAloneOnFailure) {
           {"0x1F", 16, nullptr, number_ok, 31, 4},
           {"010", 0, nullptr, number_ok, 8, 3},
           {"7fffffff", 16, nullptr, number_ok, 2147483647, 8},
-          {"80000000", 16, nullptr, number_overflow, u, 0},
+          {"80000000", 16, nullptr, number_overflow, u, 8},
       },
       quillcore::xstrtol, untouched_signed);
 }
@@ -130,13 +132,13 @@ TEST(Xstrtoul, ConvertsThe32BitUnsignedRange) {
   check<std::uint32_t>(
       {
           {"4294967295", 10, nullptr, number_ok, 4294967295u, 10},
-          {"4294967296", 10, nullptr, number_overflow, u, 0},
+          {"4294967296", 10, nullptr, number_overflow, u, 10},
           {"4194303k", 10, "k", number_ok, 4294966272u, 8},
-          {"4194304k", 10, "k", number_overflow, u, 0},
+          {"4194304k", 10, "k", number_overflow, u, 7},
           {"-1", 10, nullptr, number_ok, 4294967295u, 2},
           {"-4294967295", 10, nullptr, number_ok, 1, 11},
-          {"-4294967296", 10, nullptr, number_overflow, u, 0},
-          {"-1k", 10, "k", number_overflow, u, 0},
+          {"-4294967296", 10, nullptr, number_overflow, u, 11},
+          {"-1k", 10, "k", number_overflow, u, 2},
           {"ffffffff", 16, nullptr, number_ok, 4294967295u, 8},
           {"12x", 10, "x", number_bad_suffix, u, 2},
           {"x", 10, nullptr, number_invalid, u, 0},

@@ -391,6 +391,62 @@ TEST(OptionScanner, RereadsEnvironmentAndPrefixWhenOptindIsReset) {
             "1=x a end@3 [x -a]\n");
 }
 
+TEST(OptionScanner, KeepsWhatItReadAtInitialisationUntilTheNextOne) {
+  auto result = run_in_child([] {
+    unsetenv("POSIXLY_CORRECT");
+    static char prog[] = "prog", unread_z[] = "-az", unread_c[] = "-ac", lone_z[] = "-z";
+    char* first[] = {prog, unread_z, nullptr};
+    char* second[] = {prog, unread_c, nullptr};
+    char* third[] = {prog, lone_z, nullptr};
+    std::string trace;
+    auto call = [&](char** argv) {
+      int c = quillcore::getopt(2, argv, "ac");
+      trace += (c == -1 ? "end@" + std::to_string(quillcore::optind) : shown_code(c)) + " ";
+    };
+    call(first);
+    setenv("POSIXLY_CORRECT", "1", 1);
+    call(first);  // z: "invalid", as the variable was unset when the scan began
+    call(first);
+    quillcore::optind = 0;
+    call(second);  // a, leaving the cluster's c unread
+    quillcore::optind = 0;
+    call(third);  // the reset forgets that c and reads the variable again: "illegal"
+    unsetenv("POSIXLY_CORRECT");
+    quillcore::__getopt_initialized = 0;
+    quillcore::optind = 1;
+    call(third);  // cleared by the caller, the flag also makes the scanner start afresh
+    std::printf("%s", trace.c_str());
+  });
+  EXPECT_EQ(result.out, "a ? end@2 a ? ? ");
+  EXPECT_EQ(result.err,
+            "prog: invalid option -- z\nprog: illegal option -- z\nprog: invalid option -- z\n");
+}
+
+TEST(OptionScanner, FollowsOptindMovedBackByTheCaller) {
+  // The operands already skipped lie past the new optind: rotating them as they were recorded
+  // would move entries in front of optind, argv[0] among them.
+  auto result = run_in_child([] {
+    unsetenv("POSIXLY_CORRECT");
+    std::vector<std::string> texts{"prog", "x", "-a", "y", "-b"};
+    std::vector<char*> argv;
+    for (auto& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::string trace;
+    for (int calls = 0; calls < 6; ++calls) {
+      if (calls == 1) quillcore::optind = 1;
+      int c = quillcore::getopt(5, argv.data(), "ab");
+      if (c == -1) {
+        trace += "end@" + std::to_string(quillcore::optind);
+        break;
+      }
+      trace += shown_code(c) + " ";
+    }
+    std::vector<std::string> after(argv.begin(), argv.end() - 1);
+    std::printf("%s\n%s", trace.c_str(), joined(after).c_str());
+  });
+  EXPECT_EQ(result.out, "a a b end@3\nprog -a -b x y");
+}
+
 TEST(OptionScanner, NeverReadsPastTheLastEntryOfArgv) {
   // The entries beyond argc look like options: a scan that read them would return them.
   struct past_end_case {
