@@ -79,7 +79,9 @@ TEST(Aliases, TheRootGoesInFrontOfAnAbsoluteDirectoryOnly) {
 
 TEST(Aliases, LinesGiveAPairOnlyWithTwoWords) {
   test_support::temporary_directory dir;
-  const std::string long_line = "long " + std::string(6000, 'x') + "\n";
+  // What follows the first 5119 characters would be a pair of its own if read as a line.
+  const std::string long_line = "long " + std::string(5114, 'x') + " ghost pair" +
+                                std::string(900, 'y') + "\n";
   write_file(dir.file("locale.alias"),
              "   \n"
              "\t\n"
@@ -104,7 +106,7 @@ TEST(Aliases, LinesGiveAPairOnlyWithTwoWords) {
         {"lonely", "<none>"},    {"lonely2", "<none>"},  {"three", "words"},
         {"words", "<none>"},     {"spaced", "value"},    {"Case", "upper"},
         {"case", "lower"},       {"CASE", "<none>"},     {"after", "long"},
-        {"last-line-without-newline", "end"},
+        {"last-line-without-newline", "end"}, {"ghost", "<none>"},
         // Of the long line only its first 5119 characters count: "long" and 5114 x.
         {"long", std::string(5114, 'x')},
     };

@@ -216,6 +216,12 @@ TEST(CatalogueLoading, RejectsDamagedFilesWithoutReadingOutsideThem) {
     };
     std::string unterminated = good;
     unterminated[size - 1] = 'x';  // the last string's NUL
+    // The first identifier's NUL: another string's NUL follows, but not where the length says.
+    std::string unterminated_inside = good;
+    unterminated_inside[header_word(good, ids / 4 + 1) + header_word(good, ids / 4)] = 'x';
+    // 0xfffffff0 + 0x14 wraps to 4, a NUL byte of the header.
+    std::string wrapping_string = with_word(ids, 0x14);
+    set_word(wrapping_string, ids + 4, word(0xfffffff0u));
     struct damage_case {
       const char* what;
       std::string bytes;
@@ -230,10 +236,13 @@ TEST(CatalogueLoading, RejectsDamagedFilesWithoutReadingOutsideThem) {
         {"hash table past the end", with_word(24, size)},
         {"hash table running over the end", with_word(20, (size - hash) / 4 + 1)},
         {"a pair count far too large", with_word(8, 0xffffffffu)},
+        {"a pair count whose table size wraps in 32 bits", with_word(8, 0x20000000u)},
         {"a string offset past the end", with_word(ids + 4, size)},
         {"a string length past the end", with_word(ids, size)},
         {"a length that overflows the offset", with_word(translations, 0xffffffffu)},
         {"a string without its NUL", unterminated},
+        {"a string inside the file without its NUL", unterminated_inside},
+        {"an offset and a length that wrap in 32 bits", wrapping_string},
         {"a hash slot naming a pair beyond N", with_word(hash, n + 1)},
     };
     for (const auto& row : cases) {

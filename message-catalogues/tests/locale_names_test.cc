@@ -214,6 +214,25 @@ TEST(MakeL10nflist, EachPathIsEnteredOnceAndTheCacheStaysInDescendingOrder) {
   EXPECT_EQ(cache.paths().size(), paths.size());
 }
 
+TEST(MakeL10nflist, TheSearchPassesOverEntriesWithoutFileName) {
+  local_cache cache;
+  catalogue_entry* z = cache.entry_for("z");
+  catalogue_entry* a = cache.entry_for("a");
+  ASSERT_EQ(z->next, a);
+  // A record without file name between the two, as a caller may enter one.
+  auto* nameless = static_cast<catalogue_entry*>(
+      std::calloc(1, sizeof(catalogue_entry) + sizeof(catalogue_entry*)));
+  nameless->decided = 1;
+  nameless->fallbacks = reinterpret_cast<catalogue_entry**>(nameless + 1);
+  z->next = nameless;
+  nameless->next = a;
+  EXPECT_EQ(cache.entry_for("a"), a);
+  catalogue_entry* m = cache.entry_for("m");
+  EXPECT_EQ(z->next, m);
+  EXPECT_EQ(m->next, nameless);
+  EXPECT_EQ(nameless->next, a);
+}
+
 TEST(MakeL10nflist, ALocaleLevelOfDotOrDotDotIsNeverOpened) {
   for (const char* language : {".", ".."}) {
     local_cache cache;

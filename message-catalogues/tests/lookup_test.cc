@@ -2,9 +2,11 @@
 // identifier when nothing translates, errno, and the catalogue counter's contract.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "catalogue_fixtures.h"
@@ -104,17 +106,28 @@ TEST_F(Lookup, OpensNoFileForCOrPosix) {
   });
 }
 
-TEST_F(Lookup, ACategoryOutsideTheTableUsesLcXxx) {
-  add("fr", {{"both", "fr: LC_XXX"}}, "LC_XXX");
-  add("fr", {{"both", "fr: LC_TIME"}}, "LC_TIME");
-  in_fresh_process([&] {
-    bind({{"LC_XXX", "fr"}, {"LANG", "de"}});
-    EXPECT_STREQ(quillmsg::dcgettext(nullptr, "both", 7), "fr: LC_XXX");
-    quillmsg::textdomain("quillkit");
-    EXPECT_STREQ(quillmsg::dcgettext(nullptr, "both", 7), "fr: LC_XXX");
-    set_environment({{"LANG", "fr"}});
-    EXPECT_STREQ(quillmsg::dcgettext(nullptr, "both", 5), "fr: LC_TIME");
-  });
+TEST_F(Lookup, EachCategoryUsesItsVariableAndPathLevelAndAnyOtherNumberLcXxx) {
+  const struct {
+    int category;
+    const char* name;
+  } categories[] = {{-1, "LC_MESSAGES"}, {0, "LC_ALL"},     {1, "LC_COLLATE"}, {2, "LC_CTYPE"},
+                    {3, "LC_MONETARY"},  {4, "LC_NUMERIC"}, {5, "LC_TIME"},    {6, "LC_XXX"},
+                    {7, "LC_XXX"},       {-2, "LC_XXX"},    {INT_MIN, "LC_XXX"}};
+  for (const auto& row : categories) add("fr", {{"both", std::string("fr: ") + row.name}}, row.name);
+  for (const auto& row : categories) {
+    SCOPED_TRACE(row.category);
+    const std::string expected = std::string("fr: ") + row.name;
+    in_fresh_process([&] {
+      // The variable of the category's own name chooses the locale, before LANG.
+      bind({{row.name, "fr"}, {"LANG", "de"}});
+      EXPECT_EQ(quillmsg::dcgettext("quillkit", "both", row.category), expected);
+      quillmsg::textdomain("quillkit");
+      EXPECT_EQ(quillmsg::dcgettext(nullptr, "both", row.category), expected);
+      // LANGUAGE comes first for every category.
+      set_environment({{"LANGUAGE", "fr"}, {row.name, "de"}});
+      EXPECT_EQ(quillmsg::dcgettext(nullptr, "both", row.category), expected);
+    });
+  }
 }
 
 TEST_F(Lookup, ReturnsNullForNullAndTheVeryIdentifierWithoutTranslation) {
@@ -163,6 +176,50 @@ TEST_F(Lookup, ARelativeBindingIsResolvedWithTheWorkingDirectory) {
     EXPECT_STREQ(quillmsg::dgettext("quillkit", "hello"), "Hallo");
     EXPECT_EQ(opened_files_containing("quillkit.mo"),
               std::vector<std::string>{std::string(cwd) + "/../de/LC_MESSAGES/quillkit.mo"});
+  });
+}
+
+TEST_F(Lookup, ARelativeBindingWithoutAWorkingDirectoryGivesTheIdentifier) {
+  const std::string gone = scratch.file("gone");
+  in_fresh_process([&] {
+    clear_locale_environment();
+    set_environment({{"LANG", "de"}});
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    quillmsg::bindtextdomain("quillkit", "locale");
+    forget_opened_files();
+    const std::string hello = "hello";
+    errno = EINTR;
+    EXPECT_EQ(quillmsg::dgettext("quillkit", hello.c_str()), hello.c_str());
+    EXPECT_EQ(errno, EINTR);
+    EXPECT_EQ(opened_files(), std::vector<std::string>{});
+  });
+}
+
+TEST_F(Lookup, TheDefaultDirectoryIsOneNameEvenWithSemicolons) {
+  // The alias files come from each part of the list; the catalogue directory is the whole text.
+  compile_catalogue(scratch.file("a;b/de/LC_MESSAGES/quillkit.mo"), {{"hello", "semicolons"}});
+  in_fresh_process([&] {
+    clear_locale_environment();
+    set_environment({{"LANG", "de"}, {"FERRINLOCALEDIR", "a;b"}});
+    ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+    EXPECT_STREQ(quillmsg::dgettext("quillkit", "hello"), "semicolons");
+    EXPECT_EQ(opened_files_containing("quillkit.mo"),
+              std::vector<std::string>{"a;b/de/LC_MESSAGES/quillkit.mo"});
+  });
+}
+
+TEST_F(Lookup, ABindingMadeWithoutARootReceivesItAtLookup) {
+  const std::string root = tree_path;
+  add("de", {{"hello", "rooted"}});
+  in_fresh_process([&] {
+    clear_locale_environment();
+    set_environment({{"LANG", "de"}});
+    EXPECT_STREQ(quillmsg::bindtextdomain("quillkit", "/"), "/");
+    set_environment({{"X11ROOT", root.c_str()}});
+    EXPECT_STREQ(quillmsg::dgettext("quillkit", "hello"), "rooted");
+    EXPECT_STREQ(quillmsg::bindtextdomain("quillkit", nullptr), "/") << "the binding is kept";
   });
 }
 
