@@ -130,6 +130,25 @@ TEST_F(Lookup, EachCategoryUsesItsVariableAndPathLevelAndAnyOtherNumberLcXxx) {
   }
 }
 
+TEST_F(Lookup, OpensTheFallbacksInOrderOnlyAsFarAsAMessageNeeds) {
+  in_fresh_process([&] {
+    bind({{"LANG", "de_DE.ISO-8859-1"}});
+    // The entry for both codeset forms is virtual: no file of that name is ever opened.
+    EXPECT_STREQ(quillmsg::dgettext("quillkit", "both"), "de_DE: both");
+    EXPECT_EQ(opened_files_containing(tree_path),
+              (std::vector<std::string>{catalogue("de_DE.ISO-8859-1"), catalogue("de_DE.iso88591"),
+                                        catalogue("de_DE")}));
+    forget_opened_files();
+    EXPECT_STREQ(quillmsg::dgettext("quillkit", "de only"), "de: only");
+    EXPECT_EQ(opened_files_containing(tree_path),
+              (std::vector<std::string>{catalogue("de.ISO-8859-1"), catalogue("de.iso88591"),
+                                        catalogue("de")}));
+    forget_opened_files();
+    quillmsg::dgettext("quillkit", "absent");
+    EXPECT_EQ(opened_files(), std::vector<std::string>{});
+  });
+}
+
 TEST_F(Lookup, ReturnsNullForNullAndTheVeryIdentifierWithoutTranslation) {
   in_fresh_process([&] {
     bind({{"LANG", "de"}});
