@@ -27,10 +27,12 @@ const char* next_entry(const char* list, std::size_t length, const char* entry) 
   return next < list + length ? next : nullptr;
 }
 
-// Counted by hand: the builtin may become a call into the compiler's support library.
+// Counted by hand: the builtin may become a call into the compiler's support library. Every
+// bit counts, not only the 16 that masks use, so that the fallbacks array sized from the count
+// has room for whatever mask a caller passes.
 int count_bits(int mask) {
   int count = 0;
-  for (unsigned bits = static_cast<unsigned>(mask) & 0xffffu; bits != 0; bits &= bits - 1) ++count;
+  for (unsigned bits = static_cast<unsigned>(mask); bits != 0; bits &= bits - 1) ++count;
   return count;
 }
 

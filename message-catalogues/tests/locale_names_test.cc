@@ -214,6 +214,20 @@ TEST(MakeL10nflist, EachPathIsEnteredOnceAndTheCacheStaysInDescendingOrder) {
   EXPECT_EQ(cache.paths().size(), paths.size());
 }
 
+// Bits above the defined parts add nothing to a path, but each one doubles the fallbacks, and
+// the array must have room for all of them.
+TEST(MakeL10nflist, AMaskBitAboveSixteenStillGetsRoomForEveryFallback) {
+  local_cache cache;
+  std::string language = "de";
+  std::string territory = "DE";
+  catalogue_entry* entry = quillmsg::_nl_make_l10nflist(
+      &cache.head, "D", 2, 0x10000 | quillmsg::PART_TERRITORY, language.c_str(),
+      territory.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "F", 1);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_STREQ(entry->file_name, "D/de_DE/F");
+  EXPECT_EQ(fallback_names(entry), "de de_DE de");
+}
+
 TEST(MakeL10nflist, TheSearchPassesOverEntriesWithoutFileName) {
   local_cache cache;
   catalogue_entry* z = cache.entry_for("z");
