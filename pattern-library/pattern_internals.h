@@ -18,6 +18,39 @@ extern const std::array<unsigned char, 256> word_table;
 
 inline bool is_lead_byte(unsigned char byte) { return mbctab[byte] != 0; }
 
+// Whether mbctab is the table of MB_KIND_NONE, where every byte is a character of its own and
+// the searcher may scan for start bytes without stepping over pairs.
+bool single_byte_kind();
+
+// ---- Reading the program ---------------------------------------------------------------------
+
+// A 16-bit two's-complement field, low byte first.
+inline std::int32_t read_offset(const unsigned char* field) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(field[0] | (field[1] << 8)));
+}
+// A 16-bit count, low byte first.
+inline std::uint32_t read_count(const unsigned char* field) {
+  return static_cast<std::uint32_t>(field[0] | (field[1] << 8));
+}
+inline void write_count(unsigned char* field, std::uint32_t value) {
+  field[0] = static_cast<unsigned char>(value & 0xFF);
+  field[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+// Where the jump, counted loop or count setter at `at` leads: its offset counts from the byte
+// behind the offset field, which is at + 3 for all of them.
+inline std::int32_t target_of(const unsigned char* code, std::int32_t at) {
+  return at + 3 + read_offset(code + at + 1);
+}
+// The length of a set instruction at `at`, or 0 when it runs past `length` bytes of program.
+inline std::int32_t set_instruction_size(const unsigned char* code, std::int32_t at,
+                                         std::int32_t length) {
+  if (at + 4 > length) return 0;
+  std::int32_t bitmap = code[at + 1];
+  if (at + 4 + bitmap > length) return 0;
+  std::int32_t size = 4 + bitmap + 4 * static_cast<std::int32_t>(read_count(code + at + 2 + bitmap));
+  return at + size > length ? 0 : size;
+}
+
 // One open group: offsets into code, because code moves when it grows.
 struct open_group {
   std::int32_t alt_start;
