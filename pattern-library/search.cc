@@ -2,6 +2,7 @@
 // skipping with the fastmap those that cannot begin a match and never trying the trail byte of
 // a double-byte character, and runs the matcher at the others. Also the one-part forms and the
 // register setting.
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -22,24 +23,47 @@ struct search_subject {
   }
 };
 
-// The start bytes of a fastmap as the subject shows them: entry b of `accept` is 1 when a byte
-// b in the subject passes the fastmap (through char_map). Only for single-byte kinds, where no
-// byte is a lead byte. `few` holds up to two such bytes when there are no more.
+// The start bytes of a fastmap as the subject shows them: a subject byte b passes when
+// accept[b] is 1 (the fastmap entry of b through char_map). Only for the single-byte kind,
+// where no byte is a lead byte. When at most two bytes pass, `few` holds them, so that the
+// skip can look for them alone.
 struct start_bytes {
-  unsigned char accept[256];
-  int count = 0;
+  const unsigned char* accept = nullptr;
+  unsigned char translated[256];
+  int count = 0;  // 3 stands for "more than two"
   unsigned char few[2] = {0, 0};
 };
 
+// The first entries that are not 0, up to a third one; eight at a time, since most are 0.
+int first_entries(const unsigned char* table, unsigned char found[3]) {
+  int count = 0;
+  for (unsigned i = 0; i < 256 && count < 3; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, table + i, sizeof eight);
+    if (eight == 0) continue;
+    for (unsigned j = i; j < i + 8 && count < 3; ++j)
+      if (table[j] != 0) found[count++] = static_cast<unsigned char>(j);
+  }
+  return count;
+}
+
 void collect_start_bytes(const unsigned char* fastmap, const unsigned char* map,
                          start_bytes* out) {
-  for (unsigned b = 0; b < 256; ++b) {
-    unsigned char entry = fastmap[map != nullptr ? map[b] : b];
-    out->accept[b] = entry;
-    if (entry != 0) {
-      if (out->count < 2) out->few[out->count] = static_cast<unsigned char>(b);
-      ++out->count;
-    }
+  unsigned char entries[3];
+  int entry_count = first_entries(fastmap, entries);
+  if (map == nullptr) {
+    out->accept = fastmap;
+    out->count = entry_count;
+    for (int i = 0; i < entry_count && i < 2; ++i) out->few[i] = entries[i];
+    return;
+  }
+  for (unsigned b = 0; b < 256; ++b) out->translated[b] = fastmap[map[b]];
+  out->accept = out->translated;
+  out->count = 3;
+  if (entry_count <= 2) {
+    unsigned char passing[3];
+    out->count = first_entries(out->translated, passing);
+    for (int i = 0; i < out->count && i < 2; ++i) out->few[i] = passing[i];
   }
 }
 
@@ -58,7 +82,8 @@ const unsigned char* skip_to_start(const start_bytes& starts, const unsigned cha
     while (from < end && *from != a && *from != b) ++from;
     return from;
   }
-  while (from < end && starts.accept[*from] == 0) ++from;
+  const unsigned char* accept = starts.accept;
+  while (from < end && accept[*from] == 0) ++from;
   return from;
 }
 
