@@ -64,7 +64,7 @@ struct subject_text {
 bool is_word_byte(unsigned char b) { return word_table[b] == 1; }
 
 // Whether code (a single byte's value or lead * 256 + trail) is a member of the set at `set`.
-bool set_contains(const unsigned char* set, std::uint32_t code) {
+inline bool set_contains(const unsigned char* set, std::uint32_t code) {
   bool result = set[0] == OP_SET_NOT;
   std::uint32_t bitmap_length = set[1];
   if (code <= 0xFF) {
@@ -102,7 +102,9 @@ class matcher {
         map_(pattern->char_map),
         subject_(subject),
         pos_(pos),
-        nsub_(static_cast<std::int32_t>(pattern->re_nsub)) {}
+        nsub_(static_cast<std::int32_t>(pattern->re_nsub)),
+        failure_limit_((3 * (static_cast<std::uint64_t>(pattern->re_nsub) + 1) + 1) *
+                       static_cast<std::uint32_t>(re_max_failures)) {}
 
   matcher(const matcher&) = delete;
   matcher& operator=(const matcher&) = delete;
@@ -124,8 +126,9 @@ class matcher {
   bool group_number_ok(std::int32_t g) const { return g >= 1 && g <= nsub_; }
 
   // ---- failure stack
-  bool push_failure(std::int32_t program_position, std::int32_t subject_position);
-  void pop_failure(std::int32_t* program_position, bool restore);
+  inline bool push_failure(std::int32_t program_position, std::int32_t subject_position);
+  [[gnu::noinline]] bool grow_stack(std::uint32_t needed);
+  inline void pop_failure(std::int32_t* program_position, bool restore);
   std::int32_t top_program_position() const { return stack_[stack_used_ - 2]; }
   std::int32_t top_subject_position() const { return stack_[stack_used_ - 1]; }
 
@@ -142,6 +145,9 @@ class matcher {
   // ---- instructions
   unsigned char translate(unsigned char b) const { return map_ != nullptr ? map_[b] : b; }
   bool match_exact(std::int32_t at, std::int32_t count);
+  bool match_any();
+  bool match_set(std::int32_t at);
+  bool repeat_single_character_loop(std::int32_t at, std::int32_t exit, bool* failed);
   bool match_backref(std::int32_t g);
   bool loop_exit_at_group_end(std::int32_t at, std::int32_t g, std::int32_t inner, bool* failed,
                               bool* overflow);
@@ -155,6 +161,8 @@ class matcher {
   subject_text subject_;
   std::int32_t pos_;
   std::int32_t nsub_;
+  // The stack may not grow once its capacity exceeds this many items.
+  std::uint64_t failure_limit_;
   std::int32_t d_ = 0;  // the current subject position
 
   group_registers inline_groups_[inline_groups + 1];
@@ -168,6 +176,7 @@ class matcher {
   std::uint32_t stack_capacity_ = initial_stack_items;
   std::uint32_t stack_allocated_ = inline_stack_items;
 
+  bool overflowed_ = false;  // a push failed inside repeat_single_character_loop
   bool best_set_ = false;
   std::int32_t best_end_ = 0;
 };
@@ -188,10 +197,25 @@ bool matcher::push_failure(std::int32_t program_position, std::int32_t subject_p
   std::int32_t high = highest_active_;
   std::uint32_t saved_groups = high >= low ? static_cast<std::uint32_t>(high - low + 1) : 0;
   std::uint32_t needed = 3 * saved_groups + 4;
-  const std::uint64_t limit = (3 * (static_cast<std::uint64_t>(nsub_) + 1) + 1) *
-                              static_cast<std::uint32_t>(re_max_failures);
+  if (stack_capacity_ - stack_used_ < needed && !grow_stack(needed)) return false;
+  std::int32_t* item = stack_ + stack_used_;
+  for (std::int32_t g = low; g <= high; ++g) {
+    *item++ = groups_[g].start;
+    *item++ = groups_[g].end;
+    *item++ = groups_[g].state;
+  }
+  *item++ = low;
+  *item++ = high;
+  *item++ = program_position;
+  *item++ = subject_position;
+  stack_used_ += needed;
+  return true;
+}
+
+// Doubles the capacity until `needed` more items fit, unless it passes the limit first.
+bool matcher::grow_stack(std::uint32_t needed) {
   while (stack_capacity_ - stack_used_ < needed) {
-    if (stack_capacity_ > limit) return false;
+    if (stack_capacity_ > failure_limit_) return false;
     std::uint64_t grown = static_cast<std::uint64_t>(stack_capacity_) * 2;
     if (grown > std::numeric_limits<std::uint32_t>::max() / sizeof(std::int32_t)) return false;
     if (grown > stack_allocated_) {
@@ -205,17 +229,6 @@ bool matcher::push_failure(std::int32_t program_position, std::int32_t subject_p
     }
     stack_capacity_ = static_cast<std::uint32_t>(grown);
   }
-  std::int32_t* item = stack_ + stack_used_;
-  for (std::int32_t g = low; g <= high; ++g) {
-    *item++ = groups_[g].start;
-    *item++ = groups_[g].end;
-    *item++ = groups_[g].state;
-  }
-  *item++ = low;
-  *item++ = high;
-  *item++ = program_position;
-  *item++ = subject_position;
-  stack_used_ += needed;
   return true;
 }
 
@@ -408,6 +421,15 @@ bool matcher::match_exact(std::int32_t at, std::int32_t count) {
   const unsigned char* literal = code_ + at + 2;
   const std::int32_t stop = subject_.stop;
   if (map_ == nullptr) {
+    if (count > 0 && stop - d_ >= count && (d_ >= subject_.size1 || d_ + count <= subject_.size1)) {
+      // Within one part: most literals are short, and most differ in their first byte.
+      const unsigned char* here = subject_.pointer(d_);
+      if (here[0] != literal[0] ||
+          std::memcmp(here + 1, literal + 1, static_cast<std::size_t>(count - 1)) != 0)
+        return false;
+      d_ += count;
+      return true;
+    }
     // Each piece lies within one part.
     std::int32_t i = 0;
     while (i < count) {
@@ -541,12 +563,77 @@ void matcher::rewrite_maybe_pop_jump(std::int32_t at) {
   if (code_[at] != OP_POP_JUMP) code_[at] = OP_JUMP;
 }
 
+bool matcher::match_any() {
+  if (d_ >= subject_.stop) return false;
+  unsigned char b = subject_.at(d_);
+  if (is_lead_byte(b)) {
+    if (d_ + 1 >= subject_.part_end(d_)) return false;
+    unsigned char trail = subject_.at(d_ + 1);
+    if (trail == '\n' || trail == 0) return false;
+    d_ += 2;
+    return true;
+  }
+  unsigned char t = translate(b);
+  if ((t == '\n' && !(pattern_->syntax & SYNTAX_DOT_MATCHES_NEWLINE)) ||
+      (t == 0 && (pattern_->syntax & SYNTAX_DOT_NOT_NUL)))
+    return false;
+  d_ += 1;
+  return true;
+}
+
+// The set instruction at `at` has been checked to fit the program.
+bool matcher::match_set(std::int32_t at) {
+  if (d_ >= subject_.stop) return false;
+  std::int32_t part_end = subject_.part_end(d_);
+  unsigned char b = subject_.at(d_);
+  std::uint32_t code = is_lead_byte(b) ? b * 256u + (d_ + 1 < part_end ? subject_.at(d_ + 1) : 0u)
+                                       : translate(b);
+  if (!set_contains(code_ + at, code)) return false;
+  d_ += 1;
+  if (code > 0xFF && d_ < part_end) d_ += 1;
+  return true;
+}
+
+// A loop of one character that has just pushed its failure point at the OP_FAIL_JUMP at `at`:
+// when its end is already an OP_POP_JUMP or OP_JUMP back to `at`, its rounds run here, each
+// exactly as the instructions would run it (the character, the jump, the failure point pushed
+// again) but without going through the main loop. True when it ran; *failed is then set, for
+// the round whose character did not match. False when the loop is not of that form.
+bool matcher::repeat_single_character_loop(std::int32_t at, std::int32_t exit, bool* failed) {
+  std::int32_t body = at + 3;
+  if (body >= length_) return false;
+  std::int32_t size;
+  switch (code_[body]) {
+    case OP_SET:
+    case OP_SET_NOT: size = set_instruction_size(code_, body, length_); break;
+    case OP_ANY: size = 1; break;
+    case OP_EXACT: size = code_[body + 1] == 1 && body + 3 <= length_ ? 3 : 0; break;
+    default: return false;
+  }
+  std::int32_t end = body + size;
+  if (size == 0 || end + 3 > length_ || target_of(code_, end) != at) return false;
+  const bool pops = code_[end] == OP_POP_JUMP;
+  if (!pops && code_[end] != OP_JUMP) return false;
+  const unsigned char op = code_[body];
+  for (;;) {
+    bool matched = op == OP_ANY ? match_any() : op == OP_EXACT ? match_exact(body, 1)
+                                                               : match_set(body);
+    if (!matched) {
+      *failed = true;
+      return true;
+    }
+    mark();
+    // The round consumed a character, so the loop end never takes it for an empty round.
+    if (pops) pop_failure(nullptr, false);
+    if (!push_failure(exit, d_)) return overflowed_ = true;
+  }
+}
+
 std::int32_t matcher::run(match_registers* regs) {
   if (!allocate_groups()) return -2;
   d_ = pos_;
   std::int32_t p = 0;
   const std::int32_t stop = subject_.stop;
-  const std::uint32_t syntax = pattern_->syntax;
 
   for (;;) {
     bool failed = false;
@@ -580,53 +667,23 @@ std::int32_t matcher::run(match_registers* regs) {
           p = at + 2 + count;
           break;
         }
-        case OP_ANY: {
-          if (d_ >= stop) {
+        case OP_ANY:
+          if (!match_any()) {
             failed = true;
             break;
-          }
-          unsigned char b = subject_.at(d_);
-          if (is_lead_byte(b)) {
-            unsigned char trail = 0;
-            if (d_ + 1 >= subject_.part_end(d_) ||
-                (trail = subject_.at(d_ + 1)) == '\n' || trail == 0) {
-              failed = true;
-              break;
-            }
-            d_ += 2;
-          } else {
-            unsigned char t = translate(b);
-            if ((t == '\n' && !(syntax & SYNTAX_DOT_MATCHES_NEWLINE)) ||
-                (t == 0 && (syntax & SYNTAX_DOT_NOT_NUL))) {
-              failed = true;
-              break;
-            }
-            d_ += 1;
           }
           mark();
           p = at + 1;
           break;
-        }
         case OP_SET:
         case OP_SET_NOT: {
           std::int32_t size = set_instruction_size(code_, at, length_);
           if (size == 0) return -2;
-          if (d_ >= stop) {
-            failed = true;
-            break;
-          }
-          std::int32_t part_end = subject_.part_end(d_);
-          unsigned char b = subject_.at(d_);
-          std::uint32_t code = is_lead_byte(b)
-                                   ? b * 256u + (d_ + 1 < part_end ? subject_.at(d_ + 1) : 0u)
-                                   : translate(b);
-          if (!set_contains(code_ + at, code)) {
+          if (!match_set(at)) {
             failed = true;
             break;
           }
           mark();
-          d_ += 1;
-          if (code > 0xFF && d_ < part_end) d_ += 1;
           p = at + size;
           break;
         }
@@ -777,6 +834,10 @@ std::int32_t matcher::run(match_registers* regs) {
               if (lowest_active_ == none_active_low) lowest_active_ = g;
             }
             if (!push_failure(target, d_)) return -2;
+            if (op == OP_FAIL_JUMP && repeat_single_character_loop(at, target, &failed)) {
+              if (overflowed_) return -2;
+              break;
+            }
           }
           p = at + 3;
           break;
@@ -888,6 +949,12 @@ std::int32_t matcher::run(match_registers* regs) {
 std::int32_t re_match_2(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                         const char* string2, std::int32_t size2, std::int32_t pos,
                         match_registers* regs, std::int32_t stop) {
+  return match_at(pattern, string1, size1, string2, size2, pos, regs, stop);
+}
+
+std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32_t size1,
+                      const char* string2, std::int32_t size2, std::int32_t pos,
+                      match_registers* regs, std::int32_t stop) {
   if (size1 < 0 || size2 < 0) return -1;
   std::int64_t total = static_cast<std::int64_t>(size1) + size2;
   if (total > std::numeric_limits<std::int32_t>::max()) return -1;

@@ -121,6 +121,30 @@ int compile_program(const char* pattern, std::int32_t length, std::uint32_t synt
 // The message of an error code, null for REG_OK and for codes outside the table.
 const char* error_message(int code);
 
+// re_match_2 for the library's own callers, which need not go through the exported symbol.
+std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32_t size1,
+                      const char* string2, std::int32_t size2, std::int32_t pos,
+                      match_registers* regs, std::int32_t stop);
+
+// The bytes that can begin a match as the subject shows them: byte b passes when accept[b] is
+// 1, its fastmap entry through char_map. For the single-byte kind, where no byte is a lead byte.
+struct start_byte_scan {
+  unsigned char accept[256];
+  int count;                 // how many bytes pass
+  unsigned char values[4];   // the first four that pass
+  bool one_ascii_run;        // more than four pass, and they are low to high, all below 128
+  unsigned char low;
+  unsigned char high;
+};
+
+// The scan for this fastmap and char_map (null for none); computed again only when their bytes
+// differ from the last call's.
+const start_byte_scan& start_bytes_for(const unsigned char* fastmap, const unsigned char* map);
+
+// The first position in [from, end) whose byte passes, or end.
+const unsigned char* skip_to_start_byte(const start_byte_scan& scan, const unsigned char* from,
+                                        const unsigned char* end);
+
 // The program as text, one instruction a line ("   3  exact 1 \"a\""); malloc'd, the caller
 // frees it. Null when memory runs out.
 char* list_program(const unsigned char* code, std::uint32_t length);

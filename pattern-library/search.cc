@@ -2,7 +2,6 @@
 // skipping with the fastmap those that cannot begin a match and never trying the trail byte of
 // a double-byte character, and runs the matcher at the others. Also the one-part forms and the
 // register setting.
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -22,70 +21,6 @@ struct search_subject {
     return size1 > 0 && d < size1 ? part1[d] : part2[d - size1];
   }
 };
-
-// The start bytes of a fastmap as the subject shows them: a subject byte b passes when
-// accept[b] is 1 (the fastmap entry of b through char_map). Only for the single-byte kind,
-// where no byte is a lead byte. When at most two bytes pass, `few` holds them, so that the
-// skip can look for them alone.
-struct start_bytes {
-  const unsigned char* accept = nullptr;
-  unsigned char translated[256];
-  int count = 0;  // 3 stands for "more than two"
-  unsigned char few[2] = {0, 0};
-};
-
-// The first entries that are not 0, up to a third one; eight at a time, since most are 0.
-int first_entries(const unsigned char* table, unsigned char found[3]) {
-  int count = 0;
-  for (unsigned i = 0; i < 256 && count < 3; i += 8) {
-    std::uint64_t eight;
-    std::memcpy(&eight, table + i, sizeof eight);
-    if (eight == 0) continue;
-    for (unsigned j = i; j < i + 8 && count < 3; ++j)
-      if (table[j] != 0) found[count++] = static_cast<unsigned char>(j);
-  }
-  return count;
-}
-
-void collect_start_bytes(const unsigned char* fastmap, const unsigned char* map,
-                         start_bytes* out) {
-  unsigned char entries[3];
-  int entry_count = first_entries(fastmap, entries);
-  if (map == nullptr) {
-    out->accept = fastmap;
-    out->count = entry_count;
-    for (int i = 0; i < entry_count && i < 2; ++i) out->few[i] = entries[i];
-    return;
-  }
-  for (unsigned b = 0; b < 256; ++b) out->translated[b] = fastmap[map[b]];
-  out->accept = out->translated;
-  out->count = 3;
-  if (entry_count <= 2) {
-    unsigned char passing[3];
-    out->count = first_entries(out->translated, passing);
-    for (int i = 0; i < out->count && i < 2; ++i) out->few[i] = passing[i];
-  }
-}
-
-// The first position from `from` (below `end`) whose byte passes, or end.
-const unsigned char* skip_to_start(const start_bytes& starts, const unsigned char* from,
-                                   const unsigned char* end) {
-  if (from >= end) return end;
-  if (starts.count == 0) return end;
-  if (starts.count == 1) {
-    const void* found = std::memchr(from, starts.few[0], static_cast<std::size_t>(end - from));
-    return found != nullptr ? static_cast<const unsigned char*>(found) : end;
-  }
-  if (starts.count == 2) {
-    const unsigned char a = starts.few[0];
-    const unsigned char b = starts.few[1];
-    while (from < end && *from != a && *from != b) ++from;
-    return from;
-  }
-  const unsigned char* accept = starts.accept;
-  while (from < end && accept[*from] == 0) ++from;
-  return from;
-}
 
 }  // namespace
 
@@ -125,8 +60,17 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
                                reinterpret_cast<const unsigned char*>(string2), total};
   const unsigned char* map = pattern->char_map;
   const bool single_byte = single_byte_kind();
-  start_bytes starts;
-  bool starts_collected = false;
+  const start_byte_scan* starts = nullptr;
+  // A program that begins with a literal, in one part, byte for byte: the skip can look for the
+  // literal itself, where the fastmap lets its first byte through.
+  const unsigned char* leading_literal = nullptr;
+  std::int32_t leading_literal_length = 0;
+  if (fastmap != nullptr && single_byte && map == nullptr && size1 == 0 &&
+      pattern->code_length >= 3 && pattern->code[0] == OP_EXACT && pattern->code[1] > 0 &&
+      pattern->code_length >= 2u + pattern->code[1] && fastmap[pattern->code[2]] != 0) {
+    leading_literal = pattern->code + 2;
+    leading_literal_length = pattern->code[1];
+  }
 
   for (;;) {
     if (fastmap != nullptr && start < total && !pattern->may_match_empty) {
@@ -136,12 +80,21 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
         const unsigned char* base = start < size1 ? subject.part1 + start
                                                   : subject.part2 + (start - size1);
         std::int32_t left = range;
-        if (single_byte) {
-          if (!starts_collected) {
-            collect_start_bytes(fastmap, map, &starts);
-            starts_collected = true;
-          }
-          const unsigned char* found = skip_to_start(starts, base, base + (range - lim));
+        if (leading_literal_length > 0) {
+          // Only where the leading literal stands can the match get past its first instruction,
+          // and a match that fails there leaves nothing behind.
+          std::int32_t end = start + range + leading_literal_length;
+          if (end > stop) end = stop;
+          const void* found =
+              end - start < leading_literal_length
+                  ? nullptr
+                  : memmem(base, static_cast<std::size_t>(end - start), leading_literal,
+                           static_cast<std::size_t>(leading_literal_length));
+          if (found == nullptr) return -1;
+          left = range - static_cast<std::int32_t>(static_cast<const unsigned char*>(found) - base);
+        } else if (single_byte) {
+          if (starts == nullptr) starts = &start_bytes_for(fastmap, map);
+          const unsigned char* found = skip_to_start_byte(*starts, base, base + (range - lim));
           left = range - static_cast<std::int32_t>(found - base);
         } else {
           const unsigned char* q = base;
@@ -170,7 +123,7 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
     if (range >= 0 && start == total && fastmap != nullptr && !pattern->may_match_empty)
       return -1;
     {
-      std::int32_t val = re_match_2(pattern, string1, size1, string2, size2, start, regs, stop);
+      std::int32_t val = match_at(pattern, string1, size1, string2, size2, start, regs, stop);
       if (val >= 0) return start;
       if (val == -2) return -2;
     }

@@ -2,6 +2,7 @@
 // with and without a fastmap and translation, never a trail byte and never beyond stop.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "program_fixture.h"
@@ -126,6 +127,42 @@ TEST(Search, SkipsWithTheFastmapOnlyWhatCannotMatch) {
     EXPECT_EQ(search_2(pattern, c.part1, c.part2, c.start, c.range, total).value, c.expected)
         << c.what;
     EXPECT_EQ(pattern.record.fastmap_valid, 1) << c.what;
+  }
+}
+
+// The skip looks for start bytes in several ways (memchr, eight bytes a step for a few bytes or
+// one run of ASCII bytes, a table, the leading literal itself): each must stop where a search
+// that tries every position (no fastmap) finds its match.
+TEST(Search, FindsWithTheFastmapWhatASearchOfEveryPositionFinds) {
+  const char* patterns[] = {"abc",   "a",      "x\\|c",  "[a-d]",  "[0-9][0-9]*-",
+                            "[a-z0-9]", "[^a]", "b*c",    "\\(a\\)\\1", "ab\\|ba"};
+  const char alphabet[] = {'a', 'b', 'c', 'd', 'A', 'C', '0', '7', '-', ' ', 'x', '\xE1', '\xB0', '\xB7'};
+  program_fixture::case_folding_map folding;
+  std::mt19937 random(5);
+  for (const char* text : patterns) {
+    for (bool fold : {false, true}) {
+      search_pattern with(text, 0, fold ? folding.map : nullptr, true);
+      search_pattern without(text, 0, fold ? folding.map : nullptr, false);
+      ASSERT_EQ(with.result, REG_OK) << text;
+      for (int round = 0; round < 300; ++round) {
+        std::string subject;
+        for (unsigned n = random() % 40; n > 0; --n)
+          subject += alphabet[random() % sizeof alphabet];
+        auto size = static_cast<std::int32_t>(subject.size());
+        std::int32_t start = static_cast<std::int32_t>(random() % (subject.size() + 1));
+        std::int32_t range = static_cast<std::int32_t>(random() % (subject.size() + 1));
+        if (random() % 3 == 0) range = -range;
+        std::size_t split = random() % 4 == 0 ? random() % (subject.size() + 1) : 0;
+        std::string part1 = subject.substr(0, split);
+        std::string part2 = subject.substr(split);
+        auto expected = search_2(without, part1, part2, start, range, size);
+        auto found = search_2(with, part1, part2, start, range, size);
+        EXPECT_EQ(found.value, expected.value)
+            << text << (fold ? " folded" : "") << " in \"" << subject << "\" split " << split
+            << " from " << start << " range " << range;
+        EXPECT_EQ(found.registers, expected.registers) << text;
+      }
+    }
   }
 }
 
