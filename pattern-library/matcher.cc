@@ -425,7 +425,8 @@ bool matcher::match_exact(std::int32_t at, std::int32_t count) {
       // Within one part: most literals are short, and most differ in their first byte.
       const unsigned char* here = subject_.pointer(d_);
       if (here[0] != literal[0] ||
-          std::memcmp(here + 1, literal + 1, static_cast<std::size_t>(count - 1)) != 0)
+          (count > 1 &&
+           std::memcmp(here + 1, literal + 1, static_cast<std::size_t>(count - 1)) != 0))
         return false;
       d_ += count;
       return true;
@@ -624,7 +625,24 @@ bool matcher::repeat_single_character_loop(std::int32_t at, std::int32_t exit, b
     }
     mark();
     // The round consumed a character, so the loop end never takes it for an empty round.
-    if (pops) pop_failure(nullptr, false);
+    if (pops) {
+      // Popping the round's failure point and pushing the next one's: the same items again,
+      // with the groups' states and the position as they are now.
+      std::int32_t* item = stack_ + stack_used_ - 4;
+      std::int32_t low = item[0];
+      std::int32_t high = item[1];
+      std::int32_t* saved = item - 3 * (high >= low ? high - low + 1 : 0);
+      if (low == lowest_active_ && high == highest_active_) {
+        for (std::int32_t g = low; g <= high; ++g) {
+          *saved++ = groups_[g].start;
+          *saved++ = groups_[g].end;
+          *saved++ = groups_[g].state;
+        }
+        item[3] = d_;
+        continue;
+      }
+      pop_failure(nullptr, false);
+    }
     if (!push_failure(exit, d_)) return overflowed_ = true;
   }
 }

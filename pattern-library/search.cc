@@ -71,8 +71,21 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
     leading_literal = pattern->code + 2;
     leading_literal_length = pattern->code[1];
   }
+  // A program that begins with a line anchor gets past it only at a line start.
+  const bool at_line_starts_only = fastmap != nullptr && single_byte && size1 == 0 &&
+                                   pattern->code_length > 0 && pattern->code[0] == OP_LINE_START;
 
   for (;;) {
+    if (at_line_starts_only && range > 0 && start > 0 && subject.part2[start - 1] != '\n') {
+      if (!pattern->newline_anchors) return -1;
+      const void* newline =
+          std::memchr(subject.part2 + start, '\n', static_cast<std::size_t>(range));
+      if (newline == nullptr) return -1;
+      std::int32_t line_start =
+          static_cast<std::int32_t>(static_cast<const unsigned char*>(newline) - subject.part2) + 1;
+      range -= line_start - start;
+      start = line_start;
+    }
     if (fastmap != nullptr && start < total && !pattern->may_match_empty) {
       if (range > 0) {
         std::int32_t lim = 0;

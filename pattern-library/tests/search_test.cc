@@ -134,15 +134,21 @@ TEST(Search, SkipsWithTheFastmapOnlyWhatCannotMatch) {
 // one run of ASCII bytes, a table, the leading literal itself): each must stop where a search
 // that tries every position (no fastmap) finds its match.
 TEST(Search, FindsWithTheFastmapWhatASearchOfEveryPositionFinds) {
-  const char* patterns[] = {"abc",   "a",      "x\\|c",  "[a-d]",  "[0-9][0-9]*-",
-                            "[a-z0-9]", "[^a]", "b*c",    "\\(a\\)\\1", "ab\\|ba"};
-  const char alphabet[] = {'a', 'b', 'c', 'd', 'A', 'C', '0', '7', '-', ' ', 'x', '\xE1', '\xB0', '\xB7'};
+  const char* patterns[] = {"abc",      "a",    "x\\|c", "[a-d]",           "[0-9][0-9]*-",
+                            "[a-z0-9]", "[^a]", "b*c",   "\\(a\\)\\1", "ab\\|ba",
+                            "^a",       "^",    "^b*",   "a$"};
+  const char alphabet[] = {'a', 'b', 'c', 'd',    'A',    'C',    '0', '7',
+                           '-', ' ', 'x', '\xE1', '\xB0', '\xB7', '\n'};
   program_fixture::case_folding_map folding;
   std::mt19937 random(5);
   for (const char* text : patterns) {
     for (bool fold : {false, true}) {
       search_pattern with(text, 0, fold ? folding.map : nullptr, true);
       search_pattern without(text, 0, fold ? folding.map : nullptr, false);
+      // Line anchors at newlines or only at the ends, alike in both.
+      bool newline_anchors = random() % 2 == 0;
+      with.record.newline_anchors = newline_anchors;
+      without.record.newline_anchors = newline_anchors;
       ASSERT_EQ(with.result, REG_OK) << text;
       for (int round = 0; round < 300; ++round) {
         std::string subject;
