@@ -154,6 +154,13 @@ QUILLCORE_API int xstrtod(const char* text, char** end, double* result);
 // 0 with errno EINVAL and *end null. Otherwise errno is left as it was.
 QUILLCORE_API double strtod(const char* text, char** end);
 
+// ---- Free-form dates ---------------------------------------------------------------------------
+
+// The parser behind get_date, over the text and state that get_date prepares (without them it
+// reads an empty text): 0 when the text is accepted, 1 when it is not, 2 when the parser's
+// stacks would need more than 10000 entries. Not reentrant.
+QUILLCORE_API int gd_parse();
+
 // ---- Groups and login shells ------------------------------------------------------------------
 
 // 1 when gid is the process's real or effective group ID, else 0. Supplementary groups are not
