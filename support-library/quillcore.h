@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #define QUILLCORE_API __attribute__((visibility("default")))
 
@@ -160,6 +161,36 @@ QUILLCORE_API double strtod(const char* text, char** end);
 // reads an empty text): 0 when the text is accepted, 1 when it is not, 2 when the parser's
 // stacks would need more than 10000 entries. Not reentrant.
 QUILLCORE_API int gd_parse();
+
+// ---- Calendar normalisation ------------------------------------------------------------------
+
+// Seconds since 1970-01-01 00:00 UTC, unsigned 32 bits: every value names a moment of 1970 to
+// 2106, and the failure value (all bits set) is also that of 2106-02-07 06:28:15 UTC.
+using time_value = std::uint32_t;
+inline constexpr time_value failed_time = 0xFFFFFFFFu;
+
+// Converts *value to a broken-down time in *result and returns result, or null on failure.
+using time_converter = std::tm* (*)(const time_value* value, std::tm* result);
+
+// Days of the year before the start of each month, and the year's length in entry 12: row 0
+// for a common year, row 1 for a leap year.
+QUILLCORE_API extern const std::uint16_t __mon_yday[2][13];
+
+// The local time given by the first six fields of *tp (any of them may lie out of range, and
+// a negative month borrows from the year) and tm_isdst, as a time value; on success *tp is
+// rewritten in normalised form with tm_wday, tm_yday and tm_isdst filled in. With tm_isdst 0
+// or positive, a local time that occurs twice gives the instant with that flag; a flag that no
+// instant with these fields carries is ignored. A tm_sec of 60 or -1 is added after the rest
+// is resolved. With tm_isdst negative, which instant of a local time that occurs twice is
+// found depends on the previous call's answer. Fails with failed_time, leaving *tp alone, for a local time skipped by a change
+// to daylight saving (whatever tm_isdst says), for a time outside 1970 to 2106, or when the
+// conversion fails. tm_wday and tm_yday are not read.
+QUILLCORE_API time_value mktime(std::tm* tp);
+
+// mktime for another converter (convert, for instance one built on UTC) with a caller's offset
+// cache *offset, which only speeds up later calls with the same cache (start it at 0). Fails as
+// mktime, also when convert does.
+QUILLCORE_API time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset);
 
 // ---- Groups and login shells ------------------------------------------------------------------
 
