@@ -82,6 +82,8 @@ namespace {
 // abbreviated; null when none does.
 const date_word* find_word(const date_word* table, const char* buffer, bool abbreviated) {
   for (const date_word* entry = table; entry->word; ++entry) {
+    // Most records differ at once; the first letter settles them without a call.
+    if (entry->word[0] != buffer[0]) continue;
     if (abbreviated ? std::strncmp(entry->word, buffer, 3) == 0
                     : std::strcmp(entry->word, buffer) == 0)
       return entry;
