@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 
 #include "free_form_date.h"
 #include "quillcore.h"
@@ -51,13 +50,15 @@ enum terminal : int {
   t_colon, t_comma, t_slash, terminal_count
 };
 
+constexpr int not_a_terminal = -1;
+
 int terminal_of(int code) {
   if (code <= 0) return t_end;
   if (code >= WORD_AGO && code <= ZONE_STANDARD) return code - WORD_AGO + t_ago;
   if (code == ':') return t_colon;
   if (code == ',') return t_comma;
   if (code == '/') return t_slash;
-  return -1;
+  return not_a_terminal;
 }
 
 enum nonterminal : int {
@@ -312,16 +313,6 @@ static_assert(tables.action[s_hh_mm_ss][t_signed] == s_hh_mm_ss_zone);
 
 // ---- Actions -------------------------------------------------------------------------------
 
-bool in_int_range(std::int64_t value) {
-  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-}
-
-bool set_checked(int& field, std::int64_t value) {
-  if (!in_int_range(value)) return false;
-  field = static_cast<int>(value);
-  return true;
-}
-
 bool add_checked(int& field, std::int64_t amount) { return set_checked(field, field + amount); }
 
 bool negate_checked(int& field) { return set_checked(field, -std::int64_t{field}); }
@@ -531,51 +522,43 @@ struct parser_stacks {
   }
 };
 
+// The parse itself, over stacks that start empty: 0, 1 or 2 as run_date_parser.
+int parse_on(parser_stacks& stacks) {
+  constexpr int no_lookahead = -2;
+  if (!stacks.push(s_start, 0)) return 2;
+  int lookahead = no_lookahead;
+  for (;;) {
+    int current = stacks.states[stacks.depth - 1];
+    if (lookahead == no_lookahead) lookahead = terminal_of(date_lex());
+    if (current == s_list && lookahead == t_end) return 0;
+    int action = lookahead != not_a_terminal ? tables.action[current][lookahead] : 0;
+    if (action > 0) {
+      if (!stacks.push(action, token_value)) return 2;
+      lookahead = no_lookahead;
+    } else if (action < 0) {
+      const rule& reduced = rules[-action];
+      int first = stacks.depth - reduced.length;
+      int value = reduced.length > 0 ? stacks.values[first] : 0;
+      // A number out of range rejects the text; it is no syntax error to report.
+      if (!perform(-action, stacks.values + first, value)) return 1;
+      stacks.depth = first;
+      if (!stacks.push(tables.next[stacks.states[first - 1]][reduced.lhs], value)) return 2;
+    } else {
+      date_parse_error("parse error");
+      return 1;
+    }
+  }
+}
+
 }  // namespace
 
 int run_date_parser(date_stack_limits limits) {
   date_parse_message = nullptr;
   parser_stacks stacks(limits);
+  int result = parse_on(stacks);
+  if (result == 2) date_parse_error("parser stack overflow");
   date_stack_capacity = stacks.capacity;
-
-  auto overflow = [&] {
-    date_stack_capacity = stacks.capacity;
-    date_parse_error("parser stack overflow");
-    return 2;
-  };
-
-  if (!stacks.push(s_start, 0)) return overflow();
-  int lookahead = -2;  // none read yet
-  for (;;) {
-    int current = stacks.states[stacks.depth - 1];
-    if (lookahead == -2) lookahead = terminal_of(date_lex());
-    if (current == s_list && lookahead == t_end) {
-      date_stack_capacity = stacks.capacity;
-      return 0;
-    }
-    int action = lookahead >= 0 ? tables.action[current][lookahead] : 0;
-    if (action > 0) {
-      if (!stacks.push(action, token_value)) return overflow();
-      lookahead = -2;
-      continue;
-    }
-    if (action < 0) {
-      const rule& reduced = rules[-action];
-      int first = stacks.depth - reduced.length;
-      int result = reduced.length > 0 ? stacks.values[first] : 0;
-      if (!perform(-action, stacks.values + first, result)) {
-        date_stack_capacity = stacks.capacity;
-        return 1;
-      }
-      stacks.depth = first;
-      int next = tables.next[stacks.states[first - 1]][reduced.lhs];
-      if (!stacks.push(next, result)) return overflow();
-      continue;
-    }
-    date_stack_capacity = stacks.capacity;
-    date_parse_error("parse error");
-    return 1;
-  }
+  return result;
 }
 
 int gd_parse() { return run_date_parser(date_parser_stacks); }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <limits>
 
 #include "free_form_date.h"
 #include "quillcore.h"
@@ -46,16 +45,6 @@ int tm_difference(const std::tm* a, const std::tm* b) {
 }
 
 namespace {
-
-bool in_int_range(std::int64_t value) {
-  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-}
-
-bool set_checked(int& field, std::int64_t value) {
-  if (!in_int_range(value)) return false;
-  field = static_cast<int>(value);
-  return true;
-}
 
 void start_from(const std::tm& reference) {
   date_year = reference.tm_year + 1900;

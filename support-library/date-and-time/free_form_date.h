@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <limits>
 
 namespace quillcore {
 
@@ -110,6 +111,21 @@ extern int date_stack_capacity;
 // nothing. It keeps the last message (null at the start of each parse) for the tests.
 void date_parse_error(const char* message);
 extern const char* date_parse_message;
+
+// ---- Checked arithmetic ----------------------------------------------------------------------
+
+// Numbers and sums are worked out in 64 bits and kept only when they fit an int; otherwise the
+// text fails rather than wrapping.
+inline bool in_int_range(std::int64_t value) {
+  return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+// Stores value in field when it fits; false otherwise, leaving field alone.
+inline bool set_checked(int& field, std::int64_t value) {
+  if (!in_int_range(value)) return false;
+  field = static_cast<int>(value);
+  return true;
+}
 
 // ---- Resolution ------------------------------------------------------------------------------
 
