@@ -136,6 +136,7 @@ TEST(GetDate, ZonesNameTheOffsetOfTheTimeWritten) {
       {"10:30 a", u(2026, 12, 25, 11, 30), "military a"},
       {"10:30 +0200 est", fails, "two zones"},
       {"utc", u(2026, 12, 25), "a zone alone: midnight in that zone"},
+      {"10:30 -9959", u(2026, 12, 29, 14, 29), "numeric zones are not range-checked"},
       {"10:30 -99999999", fails, "a zone whose seconds leave the int range"},
   });
 }
