@@ -185,6 +185,26 @@ QUILLCORE_API time_value mktime(std::tm* tp);
 // mktime, also when convert does.
 QUILLCORE_API time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset);
 
+// ---- Time formatting -------------------------------------------------------------------------
+
+// Expands format for *tp into buffer (size bytes), as strftime does, with English names and
+// the layouts "%a %b %e %H:%M:%S %Y" for %c, "%m/%d/%y" for %x and "%H:%M:%S" for %X. After
+// "%" come flags ("-" no padding to the natural width, "_" blanks, "0" zeros, "^" capitals), a
+// field width and an "E" or "O" modifier that only makes some conversions invalid; an invalid
+// or unknown conversion is copied as it stands. %s and %z use mktime above, %Z the zone names
+// of TZ. Returns the number of characters written before the terminating NUL, and 0 when they
+// do not all fit in size - 1 (the part already written is left unterminated); a null buffer
+// only counts, against size all the same. Note "%5d" is "   05": the width pads a number that
+// is already padded to its natural width, with blanks unless the "0" flag is given, and zero
+// fill goes after a sign. A day or month outside its range is named "?". *tp is not changed.
+QUILLCORE_API std::size_t ferrin_strftime(char* buffer, std::size_t size, const char* format,
+                                          const std::tm* tp);
+
+// The worker of ferrin_strftime, with the same arguments and result; ferrin_strftime calls it
+// with a copy of the nine fields of *tp.
+QUILLCORE_API std::size_t _strftime_copytm(char* buffer, std::size_t size, const char* format,
+                                           const std::tm* tp);
+
 // ---- Groups and login shells ------------------------------------------------------------------
 
 // 1 when gid is the process's real or effective group ID, else 0. Supplementary groups are not
