@@ -205,6 +205,25 @@ QUILLCORE_API std::size_t ferrin_strftime(char* buffer, std::size_t size, const 
 QUILLCORE_API std::size_t _strftime_copytm(char* buffer, std::size_t size, const char* format,
                                            const std::tm* tp);
 
+// ---- POSIX time stamps -----------------------------------------------------------------------
+
+// The local time of the stamp MMDDhhmm[[CC]YY][.ss] (month 01-12, day 01-31, hour 00-23,
+// minute 00-59, a two-digit year 69-99 for 1969-1999 and 00-68 for 2000-2068 or a four-digit
+// year from 1900, seconds 00-61; without a year the current one), resolved with mktime, so day
+// 31 of a 30-day month is the first of the next. failed_time for any other text, and when
+// mktime fails. Not reentrant.
+QUILLCORE_API time_value posixtime(const char* text);
+
+// As posixtime, giving the normalised broken-down time in a record of the library's that the
+// next call overwrites, or null when posixtime fails.
+QUILLCORE_API std::tm* posixtm(const char* text);
+
+// The parser behind both: 0 when the text that posixtime gives it is a stamp (the fields are
+// then in posixtm's record, not yet normalised), 1 when it is not. Called on its own, outside
+// posixtime, it has no text and gives 1. The parser's depth is bounded, so 2 (stack
+// exhausted) never comes.
+QUILLCORE_API int pt_parse();
+
 // ---- Groups and login shells ------------------------------------------------------------------
 
 // 1 when gid is the process's real or effective group ID, else 0. Supplementary groups are not

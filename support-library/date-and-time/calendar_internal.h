@@ -22,4 +22,9 @@ int tm_diff_seconds(int year, int yday, int hour, int min, int sec, const std::t
 // Whether year (since 1900) is a Gregorian leap year.
 bool leap_year(long long year);
 
+// The time-stamp parser's input, read by pt_parse one character at a time (null: no text),
+// and the record that its rules fill and posixtm returns.
+extern const char* stamp_input;
+extern std::tm stamp_tm;
+
 }  // namespace quillcore
