@@ -171,13 +171,13 @@ QUILLCORE_API extern const std::uint16_t __mon_yday[2][13];
 
 // The local time given by the first six fields of *tp (any of them may lie out of range, and
 // a negative month borrows from the year) and tm_isdst, as a time value; on success *tp is
-// rewritten in normalised form with tm_wday, tm_yday and tm_isdst filled in. With tm_isdst 0
-// or positive, a local time that occurs twice gives the instant with that flag; a flag that no
-// instant with these fields carries is ignored. A tm_sec of 60 or -1 is added after the rest
-// is resolved. With tm_isdst negative, which instant of a local time that occurs twice is
-// found depends on the previous call's answer. Fails with failed_time, leaving *tp alone, for a local time skipped by a change
-// to daylight saving (whatever tm_isdst says), for a time outside 1970 to 2106, or when the
-// conversion fails. tm_wday and tm_yday are not read.
+// rewritten in normalised form with tm_wday, tm_yday and tm_isdst filled in. tm_wday and
+// tm_yday are not read. With tm_isdst 0 or positive, a local time that occurs twice gives the
+// instant with that flag, and a flag that no instant with these fields carries is ignored; with
+// tm_isdst negative, which of the two is found depends on the previous call's answer. A tm_sec
+// of 60 or -1 is added after the rest is resolved. Fails with failed_time, leaving *tp alone,
+// for a local time skipped by a change to daylight saving (whatever tm_isdst says), for a time
+// outside 1970 to 2106, or when the conversion fails.
 QUILLCORE_API time_value mktime(std::tm* tp);
 
 // mktime for another converter (convert, for instance one built on UTC) with a caller's offset

@@ -130,7 +130,8 @@ TEST(PosixTime, IsLocalTime) {
   EXPECT_EQ(quillcore::posixtm("0704120026")->tm_isdst, 1);
   EXPECT_EQ(quillcore::posixtime("0115120026"),
             static_cast<time_value>(utc_seconds(2026, 1, 15, 17)));
-  EXPECT_EQ(quillcore::posixtime("1231233069"), static_cast<time_value>(utc_seconds(1970, 1, 1, 4, 30)))
+  EXPECT_EQ(quillcore::posixtime("1231233069"),
+            static_cast<time_value>(utc_seconds(1970, 1, 1, 4, 30)))
       << "a 1969 stamp west of UTC";
   EXPECT_EQ(quillcore::posixtime("0308023026"), failed_time) << "in the daylight-saving gap";
 }
