@@ -8,8 +8,8 @@
 
 namespace quillcore {
 
-// The local-time converter behind mktime: the platform's conversion of *value, its nine fields
-// copied into *result. Returns result, or null when the conversion fails.
+// The local-time converter behind mktime: the platform's conversion of *value into *result,
+// which it fills beyond the nine fields too. Returns result, or null when the conversion fails.
 std::tm* localtime_copy(const time_value* value, std::tm* result);
 
 // mktime's offset cache: the last answer minus the same broken-down time read as UTC.
@@ -49,10 +49,9 @@ inline int tm_diff_seconds(int year, int yday, int hour, int min, int sec, const
       calendar_seconds(base->tm_year, base->tm_yday, base->tm_hour, base->tm_min, base->tm_sec));
 }
 
-// Whether year (since 1900) is a Gregorian leap year.
-inline bool leap_year(long long year) {
-  long long y = year + 1900;
-  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+// Whether year (counted from year 0, not from 1900) is a Gregorian leap year.
+inline bool gregorian_leap(std::int64_t year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
 // The time-stamp parser's input, read by pt_parse one character at a time (null: no text),

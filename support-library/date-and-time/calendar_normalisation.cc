@@ -2,7 +2,6 @@
 // normalised record. The local-time conversion is inverted by probing: guess, convert, measure
 // the error in seconds and correct, with no zone arithmetic of its own.
 #include <cstdint>
-#include <cstring>
 
 #include "calendar_internal.h"
 #include "quillcore.h"
@@ -45,8 +44,7 @@ void copy_fields(std::tm* to, const std::tm& from) {
 
 }  // namespace
 
-// The host fills its fields beyond the nine directly into result: only the library's own
-// records are given to this converter.
+// Only the library's own records reach this converter, so the host may fill them directly.
 std::tm* localtime_copy(const time_value* value, std::tm* result) {
   return platform::local_time(*value, result);
 }
@@ -65,8 +63,8 @@ time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset) {
     --mon_years;
   }
   const int year = signed_of(wrap(tp->tm_year) + wrap(mon_years));
-  const int yday =
-      signed_of(wrap(__mon_yday[leap_year(year) ? 1 : 0][month]) + wrap(mday) - 1u);
+  const int leap = gregorian_leap(std::int64_t{year} + 1900) ? 1 : 0;
+  const int yday = signed_of(wrap(__mon_yday[leap][month]) + wrap(mday) - 1u);
   const int sec = sec_requested < 0 ? 0 : sec_requested > 59 ? 59 : sec_requested;
 
   // The requested time read as UTC; each probe measures its error against the same count.

@@ -135,8 +135,6 @@ std::tm* gmtime_copy(const time_value* value, std::tm* result) {
 
 using wide = std::int64_t;
 
-bool gregorian_leap(wide year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
 // Days since the Monday that starts the ISO week-year of a day; weeks start on Monday and week
 // 1 holds the year's first Thursday. The 382 keeps the left operand positive.
 wide iso_week_days(wide yday, wide wday) { return yday - (yday - wday + 382) % 7 + 3; }
