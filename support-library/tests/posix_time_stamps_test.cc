@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "date-and-time/calendar_internal.h"
 #include "quillcore.h"
@@ -192,6 +193,23 @@ TEST(PtParse, FillsTheFieldsWithoutNormalisingThem) {
     EXPECT_EQ(tm.tm_year, c.year);
     EXPECT_EQ(tm.tm_sec, c.sec);
   }
+}
+
+TEST(PosixTime, RejectsEveryOtherByteAndLongTexts) {
+  given_time_zone zone(test_support::utc_zone);
+  given_clock clock(utc_seconds(2030, 6, 15, 12));
+  for (int byte = 1; byte < 256; ++byte) {
+    const char b = static_cast<char>(byte);
+    const bool digit = b >= '0' && b <= '9';
+    const std::string in_place = std::string("0102030") + b;
+    const std::string after = std::string("0102030405") + b;
+    EXPECT_EQ(quillcore::posixtime(in_place.c_str()) != failed_time, digit) << byte;
+    EXPECT_EQ(quillcore::posixtime(after.c_str()), failed_time) << byte;
+  }
+  const std::string digits(100000, '1');
+  EXPECT_EQ(quillcore::posixtime(digits.c_str()), failed_time);
+  const std::string periods = "01020304" + std::string(1000, '.');
+  EXPECT_EQ(quillcore::posixtime(periods.c_str()), failed_time);
 }
 
 TEST(PtParse, HasNoTextOutsidePosixtime) {
