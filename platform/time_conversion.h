@@ -19,4 +19,12 @@ std::tm* universal_time(std::uint32_t value, std::tm* result);
 // The current time, truncated to 32 bits as the original platform's clock gives it.
 std::uint32_t current_time();
 
+using local_time_conversion = std::tm* (*)(std::uint32_t value, std::tm* result);
+using clock_reading = std::uint32_t (*)();
+
+// Make local_time and current_time answer through replacement (null restores the host's) and
+// return what was in place. For tests, which must not depend on the machine's clock.
+local_time_conversion replace_local_time(local_time_conversion replacement);
+clock_reading replace_current_time(clock_reading replacement);
+
 }  // namespace platform

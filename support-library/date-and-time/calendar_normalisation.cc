@@ -2,7 +2,6 @@
 // normalised record. The local-time conversion is inverted by probing: guess, convert, measure
 // the error in seconds and correct, with no zone arithmetic of its own.
 #include <cstdint>
-#include <cstring>
 
 #include "calendar_internal.h"
 #include "quillcore.h"
@@ -24,22 +23,12 @@ constexpr int probe_budget = 4;
 
 // A third of the range of the time value: a request further than this from what the search
 // found has been folded back by the 32-bit arithmetic.
-constexpr double widest_difference = 1431655765.0;
+constexpr std::int64_t widest_difference = 1431655765;
 
 using u32 = std::uint32_t;
 
 u32 wrap(int value) { return static_cast<u32>(value); }
 int signed_of(u32 value) { return static_cast<int>(value); }
-
-int floor_div(int a, int b) { return a / b - (a % b < 0 ? 1 : 0); }
-
-// Leap days from year 0 up to the start of year (since 1900), counted without overflow.
-int leap_day_count(int year) {
-  int a4 = (year >> 2) + (1900 >> 2) - ((year & 3) == 0 ? 1 : 0);
-  int a100 = floor_div(a4, 25);
-  int a400 = a100 >> 2;
-  return a4 - a100 + a400;
-}
 
 void copy_fields(std::tm* to, const std::tm& from) {
   to->tm_sec = from.tm_sec;
@@ -55,25 +44,9 @@ void copy_fields(std::tm* to, const std::tm& from) {
 
 }  // namespace
 
-bool leap_year(long long year) {
-  long long y = year + 1900;
-  return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-}
-
-int tm_diff_seconds(int year, int yday, int hour, int min, int sec, const std::tm* base) {
-  u32 leap_days = wrap(leap_day_count(year)) - wrap(leap_day_count(base->tm_year));
-  u32 days = 365u * (wrap(year) - wrap(base->tm_year)) + (wrap(yday) - wrap(base->tm_yday)) +
-             leap_days;
-  u32 hours = 24u * days + (wrap(hour) - wrap(base->tm_hour));
-  u32 minutes = 60u * hours + (wrap(min) - wrap(base->tm_min));
-  return signed_of(60u * minutes + (wrap(sec) - wrap(base->tm_sec)));
-}
-
+// Only the library's own records reach this converter, so the host may fill them directly.
 std::tm* localtime_copy(const time_value* value, std::tm* result) {
-  std::tm converted;
-  if (platform::local_time(*value, &converted) == nullptr) return nullptr;
-  copy_fields(result, converted);
-  return result;
+  return platform::local_time(*value, result);
 }
 
 time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset) {
@@ -90,13 +63,17 @@ time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset) {
     --mon_years;
   }
   const int year = signed_of(wrap(tp->tm_year) + wrap(mon_years));
-  const int yday =
-      signed_of(wrap(__mon_yday[leap_year(year) ? 1 : 0][month]) + wrap(mday) - 1u);
+  const int leap = gregorian_leap(std::int64_t{year} + 1900) ? 1 : 0;
+  const int yday = signed_of(wrap(__mon_yday[leap][month]) + wrap(mday) - 1u);
   const int sec = sec_requested < 0 ? 0 : sec_requested > 59 ? 59 : sec_requested;
 
-  std::tm reference{};
-  reference.tm_year = 70;
-  const time_value t0 = wrap(tm_diff_seconds(year, yday, hour, min, sec, &reference));
+  // The requested time read as UTC; each probe measures its error against the same count.
+  const u32 requested = calendar_seconds(year, yday, hour, min, sec);
+  const time_value t0 = requested - calendar_seconds(70, 0, 0, 0, 0);
+  auto error_of = [requested](const std::tm& found) {
+    return signed_of(requested - calendar_seconds(found.tm_year, found.tm_yday, found.tm_hour,
+                                                  found.tm_min, found.tm_sec));
+  };
 
   // A time that falls in a daylight-saving gap never converges: the probes alternate between
   // the two sides of the gap until the budget is spent, and the call fails whatever tm_isdst
@@ -106,7 +83,7 @@ time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset) {
   int remaining_probes = probe_budget;
   for (;;) {
     if (convert(&t, &tm) == nullptr) return failed_time;
-    int dt = tm_diff_seconds(year, yday, hour, min, sec, &tm);
+    int dt = error_of(tm);
     if (dt == 0) break;
     if (--remaining_probes == 0) return failed_time;
     t += wrap(dt);
@@ -121,7 +98,7 @@ time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset) {
       while (--remaining_probes != 0) {
         std::tm other;
         if (convert(&ot, &other) == nullptr) return failed_time;
-        int dt = tm_diff_seconds(year, yday, hour, min, sec, &other);
+        int dt = error_of(other);
         if (dt == 0) {
           t = ot;
           tm = other;
@@ -144,9 +121,11 @@ time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset) {
 
   // The search wraps at 32 bits, so a request outside the range lands on some time; measured
   // from the requested fields themselves, such a request lies too far from what was found.
-  double dyear = static_cast<double>(tp->tm_year) + mon_years - tm.tm_year;
-  double dday = 366.0 * dyear + mday;
-  double dsec = 60.0 * (60.0 * (24.0 * dday + hour) + min) + sec_requested;
+  // The sum is exact in 64 bits; it would be in double too, up to magnitudes far beyond the
+  // limit, so the comparison is the same.
+  std::int64_t dyear = std::int64_t{tp->tm_year} + mon_years - tm.tm_year;
+  std::int64_t dday = 366 * dyear + mday;
+  std::int64_t dsec = 60 * (60 * (24 * dday + hour) + min) + sec_requested;
   if ((dsec < 0 ? -dsec : dsec) > widest_difference) return failed_time;
 
   copy_fields(tp, tm);

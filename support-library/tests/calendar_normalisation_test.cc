@@ -226,6 +226,8 @@ TEST(Mktime, ResolvesGapsAndFoldsInEveryZone) {
        "fold, isdst 0 after a two-probe search: the last of the four probes finds it"},
       {new_york_zone, 2026, 11, 1, 1, 30, 0, 1, ny_winter, -4 * hours, 1,
        "fold, isdst 1 from the standard side"},
+      {new_york_zone, 2026, 11, 1, 1, 30, 0, 7, ny_winter, -4 * hours, 1,
+       "fold, any positive isdst asks for daylight saving"},
       {new_york_zone, 2026, 11, 1, 1, 0, 0, 0, ny_summer, -5 * hours, 0, "fold's first second"},
       {new_york_zone, 2026, 11, 1, 1, 59, 59, 1, ny_winter, -4 * hours, 1,
        "fold's last second"},
