@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_seam.h"
 #include "date-and-time/free_form_date.h"
 #include "quillcore.h"
 #include "time_zone_seam.h"
@@ -261,12 +262,19 @@ TEST(GetDate, EachCallStartsAfreshButForWhatTheTextSets) {
 
 TEST(GetDate, WithoutAReferenceUsesTheCurrentTime) {
   given_time_zone zone(utc_zone);
+  test_support::given_clock clock(christmas);
   EXPECT_EQ(get_date("1970-01-02 00:00", nullptr), u(1970, 1, 2));
-  time_value before = static_cast<time_value>(std::time(nullptr));
-  time_value now = get_date("now", nullptr);
-  time_value after = static_cast<time_value>(std::time(nullptr));
-  EXPECT_LE(before, now);
-  EXPECT_LE(now, after);
+  EXPECT_EQ(get_date("now", nullptr), christmas);
+  EXPECT_EQ(get_date("tomorrow", nullptr), u(2026, 12, 26, 13, 45, 30));
+  EXPECT_EQ(get_date("", nullptr), u(2026, 12, 25));
+}
+
+TEST(GetDate, FailsWhenTheReferenceCannotBeBrokenDown) {
+  given_time_zone zone(utc_zone);
+  test_support::given_clock clock(christmas, true);
+  time_value now = christmas;
+  EXPECT_EQ(get_date("1970-01-02 00:00", &now), failed_time);
+  EXPECT_EQ(get_date("now", nullptr), failed_time);
 }
 
 // ---- Generated texts -----------------------------------------------------------------------
