@@ -320,6 +320,8 @@ number_text signed_number(wide value, int digits, char conv_pad) {
   return format_number(negative, magnitude, digits, conv_pad);
 }
 
+// The field width pads the number after it has been padded to its natural width, with blanks
+// unless the "0" flag is given: "%5d" is "   05", not "00005" nor "    5".
 bool emit_number(output& out, wide value, int digits, const conversion_state& state) {
   number_text n = signed_number(value, digits, state.conv_pad);
   return out.piece(n.text, n.length, state, true);
