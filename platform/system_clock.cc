@@ -1,0 +1,39 @@
+// The clock setter: the host's realtime clock behind a replaceable function.
+#include "system_clock.h"
+
+#include <ctime>
+#include <limits>
+
+namespace platform {
+
+namespace {
+
+int set_host_clock(std::uint32_t value, const DATETIME&) {
+  // The record is the local form of value; the host's clock takes the value itself.
+  if (value > static_cast<std::uintmax_t>(std::numeric_limits<std::time_t>::max())) return 1;
+  timespec moment{};
+  moment.tv_sec = static_cast<std::time_t>(value);
+  return clock_settime(CLOCK_REALTIME, &moment) == 0 ? 0 : 1;
+}
+
+date_time_setter current_setter = set_host_clock;
+
+}  // namespace
+
+int set_date_time(std::uint32_t value, const DATETIME& record) {
+  return current_setter(value, record);
+}
+
+date_time_setter replace_date_time_setter(date_time_setter replacement) {
+  date_time_setter previous = current_setter;
+  current_setter = replacement != nullptr ? replacement : set_host_clock;
+  return previous;
+}
+
+std::tm* clock_local_time(std::uint32_t value, std::tm* result) {
+  if (value > static_cast<std::uintmax_t>(std::numeric_limits<std::time_t>::max())) return nullptr;
+  std::time_t host_value = static_cast<std::time_t>(value);
+  return localtime_r(&host_value, result);
+}
+
+}  // namespace platform
