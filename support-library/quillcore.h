@@ -175,7 +175,8 @@ QUILLCORE_API void init_tokenbuffer(tokenbuffer* tb);
 // delimiters (NUL is never a delimiter); a null text means those of the previous call, or none
 // before any call. delimiter_count is not used. Note that a read error looks like the end of the
 // stream: check ferror. A token too large for an int ends the process as xmalloc does; with
-// xmalloc_exit_failure 0, a failed allocation gives -1 with *tb as it was.
+// xmalloc_exit_failure 0, a failed allocation gives -1, the bytes read so far are lost and *tb
+// keeps a valid buffer and its size.
 QUILLCORE_API int readtoken(std::FILE* stream, const char* delimiters, int delimiter_count,
                             tokenbuffer* tb);
 

@@ -123,10 +123,11 @@ int readtokens(std::FILE* stream, int expected, const char* delimiters, int deli
     report_memory_exhausted();
     exhausted = true;
   } else {
+    // Each allocation only after the one before it succeeded: one failure, one message.
     tokens = static_cast<char**>(xmalloc(capacity * sizeof *tokens));
-    lengths = static_cast<int*>(xmalloc(capacity * sizeof *lengths));
-    init_tokenbuffer(&tb);
-    exhausted = tokens == nullptr || lengths == nullptr;
+    if (tokens != nullptr) lengths = static_cast<int*>(xmalloc(capacity * sizeof *lengths));
+    if (lengths != nullptr) init_tokenbuffer(&tb);
+    exhausted = tb.buffer == nullptr;
   }
   while (!exhausted) {
     int length = read_token(stream, delimiters, &tb);
