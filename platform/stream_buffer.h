@@ -1,5 +1,7 @@
 // The bytes a C library stream has already read ahead, so that a reader can take many of them
 // at once instead of calling getc for each. Taking them is the same as reading them with getc.
+// The GNU C library keeps them in the public fields that its getc macros use; elsewhere the
+// range is always empty and readers fall back to getc.
 #pragma once
 
 #include <cstddef>
@@ -8,17 +10,33 @@
 namespace platform {
 
 struct read_ahead {
-  const unsigned char* next;  // the byte getc would return next
+  const unsigned char* next;  // the byte getc would return next; null when there is none
   const unsigned char* end;
 };
 
 // The bytes that getc would return next without reading from the file again; an empty range
-// when there are none or the C library does not show them. The caller holds the stream's lock
-// (flockfile) while it uses the range.
-read_ahead buffered_input(std::FILE* stream);
+// (both null) when there are none or the C library does not show them. The caller holds the
+// stream's lock (flockfile) while it uses the range.
+inline read_ahead buffered_input(std::FILE* stream) {
+#if defined(__GLIBC__)
+  const auto* next = reinterpret_cast<const unsigned char*>(stream->_IO_read_ptr);
+  const auto* end = reinterpret_cast<const unsigned char*>(stream->_IO_read_end);
+  if (next != nullptr && next < end) return {next, end};
+#else
+  static_cast<void>(stream);
+#endif
+  return {nullptr, nullptr};
+}
 
 // Marks the first count bytes of buffered_input(stream) as read. count is not more than the
 // range holds.
-void consume_buffered_input(std::FILE* stream, std::size_t count);
+inline void consume_buffered_input(std::FILE* stream, std::size_t count) {
+#if defined(__GLIBC__)
+  stream->_IO_read_ptr += count;
+#else
+  static_cast<void>(stream);
+  static_cast<void>(count);
+#endif
+}
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "allocator.h"
 #include "quillcore.h"
 #include "readers/reader_support.h"
+#include "stream_buffer.h"
 
 namespace quillcore {
 

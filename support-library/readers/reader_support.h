@@ -1,13 +1,11 @@
-// What the token and line readers share: their growth rules and byte-wise access to a locked
-// stream that takes the stream's read-ahead directly instead of calling getc for every byte.
+// What the token and line readers share: their growth rules and the lock under which they take
+// a stream's read-ahead directly instead of calling getc for every byte.
 #pragma once
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
-#include "stream_buffer.h"
 
 namespace quillcore::readers {
 
@@ -39,41 +37,6 @@ class stream_lock {
 
  private:
   std::FILE* stream_;
-};
-
-// The bytes of a locked stream one by one, exactly as getc returns them (EOF at the end or on
-// an error). What was taken from the read-ahead is given back to the stream on destruction.
-class byte_source {
- public:
-  explicit byte_source(std::FILE* stream) : stream_(stream) { load(); }
-  ~byte_source() { give_back(); }
-  byte_source(const byte_source&) = delete;
-  byte_source& operator=(const byte_source&) = delete;
-
-  int next() {
-    if (next_ != end_) return *next_++;
-    give_back();
-    int c = getc_unlocked(stream_);
-    load();
-    return c;
-  }
-
- private:
-  void load() {
-    platform::read_ahead ahead = platform::buffered_input(stream_);
-    taken_from_ = next_ = ahead.next;
-    end_ = ahead.end;
-  }
-  void give_back() {
-    if (next_ != taken_from_)
-      platform::consume_buffered_input(stream_, static_cast<std::size_t>(next_ - taken_from_));
-    taken_from_ = next_;
-  }
-
-  std::FILE* stream_;
-  const unsigned char* taken_from_;
-  const unsigned char* next_;
-  const unsigned char* end_;
 };
 
 }  // namespace quillcore::readers

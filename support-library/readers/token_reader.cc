@@ -8,6 +8,7 @@
 #include "memory-and-numbers/checked_allocation_internal.h"
 #include "quillcore.h"
 #include "readers/reader_support.h"
+#include "stream_buffer.h"
 
 namespace quillcore {
 
@@ -51,20 +52,37 @@ void use_delimiters(const char* delimiters) {
   remember_delimiters(delimiters, static_cast<std::size_t>(end - delimiters) + 1);
 }
 
+bool is_delimiter(int c) { return delimiter_table[c] != 0; }
+
+// Reads past a run of delimiters; returns the first byte after it (consumed), or EOF.
+int skip_delimiters(std::FILE* stream) {
+  for (;;) {
+    platform::read_ahead ahead = platform::buffered_input(stream);
+    if (ahead.next != nullptr) {
+      const unsigned char* p = ahead.next;
+      while (p != ahead.end && is_delimiter(*p)) ++p;
+      if (p != ahead.end) {
+        platform::consume_buffered_input(stream, static_cast<std::size_t>(p - ahead.next) + 1);
+        return *p;
+      }
+      platform::consume_buffered_input(stream, static_cast<std::size_t>(p - ahead.next));
+    }
+    int c = getc_unlocked(stream);
+    if (c == EOF || !is_delimiter(c)) return c;
+  }
+}
+
 int read_token(std::FILE* stream, const char* delimiters, tokenbuffer* tb) {
   use_delimiters(delimiters);
   readers::stream_lock lock(stream);
-  readers::byte_source bytes(stream);
-
-  int c;
-  do c = bytes.next();
-  while (c != EOF && delimiter_table[c] != 0);
+  int c = skip_delimiters(stream);
 
   char* buffer = tb->buffer;
   int size = tb->size;
   int length = 0;
   int result;
   for (;;) {
+    // c is the byte just read, not yet examined: the buffer grows before it is.
     if (length >= size) {
       int grown = readers::grown_token_size(size);
       void* block = nullptr;
@@ -79,13 +97,31 @@ int read_token(std::FILE* stream, const char* delimiters, tokenbuffer* tb) {
       buffer = static_cast<char*>(block);
       size = grown;
     }
-    if (c == EOF || delimiter_table[c] != 0) {
+    if (c == EOF || is_delimiter(c)) {
       result = c == EOF && length == 0 ? -1 : length;
       if (result >= 0) buffer[length] = '\0';
       break;
     }
     buffer[length++] = static_cast<char>(c);
-    c = bytes.next();
+
+    // The token bytes that follow in the read-ahead, as many as fit before the next growth,
+    // in one copy; the byte after them becomes c.
+    platform::read_ahead ahead = platform::buffered_input(stream);
+    if (ahead.next != nullptr) {
+      std::size_t ready = static_cast<std::size_t>(ahead.end - ahead.next);
+      std::size_t limit = std::min(ready, static_cast<std::size_t>(size - length));
+      std::size_t run = 0;
+      while (run < limit && !is_delimiter(ahead.next[run])) ++run;
+      std::memcpy(buffer + length, ahead.next, run);
+      length += static_cast<int>(run);
+      if (run < ready) {
+        c = ahead.next[run];
+        platform::consume_buffered_input(stream, run + 1);
+        continue;
+      }
+      platform::consume_buffered_input(stream, run);
+    }
+    c = getc_unlocked(stream);
   }
   tb->buffer = buffer;
   tb->size = size;
