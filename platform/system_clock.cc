@@ -8,9 +8,20 @@ namespace platform {
 
 namespace {
 
+// Whether the host's time_t holds every 32-bit unsigned value (it does where it is 64 bits).
+bool fits_host_time(std::uint32_t value) {
+  constexpr auto largest = std::numeric_limits<std::time_t>::max();
+  if constexpr (largest >= std::numeric_limits<std::uint32_t>::max()) {
+    static_cast<void>(value);
+    return true;
+  } else {
+    return value <= static_cast<std::uintmax_t>(largest);
+  }
+}
+
 int set_host_clock(std::uint32_t value, const DATETIME&) {
   // The record is the local form of value; the host's clock takes the value itself.
-  if (value > static_cast<std::uintmax_t>(std::numeric_limits<std::time_t>::max())) return 1;
+  if (!fits_host_time(value)) return 1;
   timespec moment{};
   moment.tv_sec = static_cast<std::time_t>(value);
   return clock_settime(CLOCK_REALTIME, &moment) == 0 ? 0 : 1;
@@ -31,7 +42,7 @@ date_time_setter replace_date_time_setter(date_time_setter replacement) {
 }
 
 std::tm* clock_local_time(std::uint32_t value, std::tm* result) {
-  if (value > static_cast<std::uintmax_t>(std::numeric_limits<std::time_t>::max())) return nullptr;
+  if (!fits_host_time(value)) return nullptr;
   std::time_t host_value = static_cast<std::time_t>(value);
   return localtime_r(&host_value, result);
 }
