@@ -54,9 +54,9 @@ int getstr(char** lineptr, std::size_t* n, std::FILE* stream, int terminator,
         std::size_t room = free_bytes - 1;
         std::size_t ready = static_cast<std::size_t>(ahead.end - ahead.next);
         std::size_t take = ready < room ? ready : room;
-        const void* found = std::memchr(ahead.next, end_byte, take);
-        if (found != nullptr)
-          take = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - ahead.next) + 1;
+        const auto* found =
+            static_cast<const unsigned char*>(std::memchr(ahead.next, end_byte, take));
+        if (found != nullptr) take = static_cast<std::size_t>(found - ahead.next) + 1;
         std::memcpy(buffer + used, ahead.next, take);
         platform::consume_buffered_input(stream, take);
         used += take;
