@@ -306,7 +306,8 @@ QUILLCORE_API int uname(utsname* record);
 QUILLCORE_API int gethostname(char* buffer, int length);
 
 // The host name in a new block that the caller frees. Ends the process with a "gethostname"
-// diagnostic when the name cannot be had.
+// diagnostic when the name cannot be had; null only when memory runs out while
+// xmalloc_exit_failure is 0.
 QUILLCORE_API char* xgethostname();
 
 // Seconds since 1970-01-01 00:00 UTC, unsigned 32 bits.
