@@ -63,27 +63,28 @@ void read_whole_file(benchmark::State& state, Reader read) {
   state.SetBytesProcessed(bytes);
 }
 
-void BM_c_library_getline(benchmark::State& state) {
-  read_whole_file(state, [](std::FILE* file) {
+// Sums the lengths of every line that a getline-style function reads from the file.
+template <typename Getline>
+void getline_over(benchmark::State& state, Getline read_line) {
+  read_whole_file(state, [read_line](std::FILE* file) {
     char* line = nullptr;
     std::size_t size = 0;
     long long total = 0;
-    ssize_t length;
-    while ((length = ::getline(&line, &size, file)) >= 0) total += length;
+    for (long long length; (length = read_line(&line, &size, file)) >= 0;) total += length;
     std::free(line);
     return total;
   });
 }
 
+void BM_c_library_getline(benchmark::State& state) {
+  getline_over(state, [](char** line, std::size_t* size, std::FILE* file) {
+    return ::getline(line, size, file);
+  });
+}
+
 void BM_quillcore_getline(benchmark::State& state) {
-  read_whole_file(state, [](std::FILE* file) {
-    char* line = nullptr;
-    std::size_t size = 0;
-    long long total = 0;
-    int length;
-    while ((length = quillcore::getline(&line, &size, file)) >= 0) total += length;
-    std::free(line);
-    return total;
+  getline_over(state, [](char** line, std::size_t* size, std::FILE* file) {
+    return quillcore::getline(line, size, file);
   });
 }
 

@@ -1,7 +1,7 @@
 // The bytes a C library stream has already read ahead, so that a reader can take many of them
 // at once instead of calling getc for each. Taking them is the same as reading them with getc.
-// The GNU C library keeps them in the public fields that its getc macros use; elsewhere the
-// range is always empty and readers fall back to getc.
+// This machine's C library keeps them in the public fields of its streams that its getc macros
+// use; with another C library the range is always empty and readers fall back to getc.
 #pragma once
 
 #include <cstddef>
