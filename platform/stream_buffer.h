@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdio>
 
+#if defined(__GLIBC__) && __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define QUILL_KNOWS_SINGLE_THREADED 1
+#endif
+
 namespace platform {
 
 struct read_ahead {
@@ -16,7 +21,7 @@ struct read_ahead {
 
 // The bytes that getc would return next without reading from the file again; an empty range
 // (both null) when there are none or the C library does not show them. The caller holds the
-// stream's lock (flockfile) while it uses the range.
+// stream's lock (flockfile) while it uses the range, when stream_lock_needed says so.
 inline read_ahead buffered_input(std::FILE* stream) {
 #if defined(__GLIBC__)
   const auto* next = reinterpret_cast<const unsigned char*>(stream->_IO_read_ptr);
@@ -26,6 +31,16 @@ inline read_ahead buffered_input(std::FILE* stream) {
   static_cast<void>(stream);
 #endif
   return {nullptr, nullptr};
+}
+
+// Whether a reader must take the stream's lock: not while the process has a single thread, the
+// same test by which the C library's own getc skips it.
+inline bool stream_lock_needed() {
+#if defined(QUILL_KNOWS_SINGLE_THREADED)
+  return __libc_single_threaded == 0;
+#else
+  return true;
+#endif
 }
 
 // Marks the first count bytes of buffered_input(stream) as read. count is not more than the

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "stream_buffer.h"
+
 namespace quillcore::readers {
 
 inline constexpr int initial_token_size = 20;
@@ -27,11 +29,16 @@ constexpr std::size_t grown_line_size(std::size_t size) {
 }
 
 // Holds a stream's lock while a reader works on it, so that getc_unlocked and the read-ahead
-// are safe.
+// are safe; a process with a single thread needs none.
 class stream_lock {
  public:
-  explicit stream_lock(std::FILE* stream) : stream_(stream) { flockfile(stream_); }
-  ~stream_lock() { funlockfile(stream_); }
+  explicit stream_lock(std::FILE* stream)
+      : stream_(platform::stream_lock_needed() ? stream : nullptr) {
+    if (stream_ != nullptr) flockfile(stream_);
+  }
+  ~stream_lock() {
+    if (stream_ != nullptr) funlockfile(stream_);
+  }
   stream_lock(const stream_lock&) = delete;
   stream_lock& operator=(const stream_lock&) = delete;
 

@@ -13,6 +13,7 @@
 #include <list>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "allocator_seam.h"
@@ -703,6 +704,17 @@ TEST(Getline, GivesMinusOneAndKeepsTheLastBufferWhenMemoryRunsOut) {
   }
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(none_size, 0u);
+}
+
+// ---- Locking ----------------------------------------------------------------------------------
+
+TEST(Readers, ReadTheSameWhenOtherThreadsMakeThemTakeTheStreamsLock) {
+  std::thread other([] {});  // from now on the process is no longer single-threaded
+  other.join();
+  open_stream lines(file_with_buffer("ab\ncd", _IOFBF, 3));
+  EXPECT_EQ(all_records(lines.get(), '\n'), (std::vector<std::string>{"ab\n", "cd"}));
+  open_stream tokens(file_with_buffer(" ab  cd ", _IOFBF, 3));
+  EXPECT_EQ(all_tokens(tokens.get(), " "), (std::vector<std::string>{"ab", "cd"}));
 }
 
 }  // namespace
