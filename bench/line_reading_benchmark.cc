@@ -109,24 +109,32 @@ BENCHMARK(BM_quillcore_getline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quillcore_readtoken_lines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_quillcore_readtoken_words)->Unit(benchmark::kMillisecond);
 
-// The console report, then each benchmark's time as a multiple of the C library's getline.
+// The console report, then each benchmark's time as a multiple of the C library's getline: the
+// medians when the run has repetitions, else the single times.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.aggregate_name == "median")
+        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      else if (run.aggregate_name.empty())
+        singles_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    auto baseline = times_.find("BM_c_library_getline");
-    if (baseline == times_.end() || baseline->second <= 0) return;
+    const auto& times = medians_.empty() ? singles_ : medians_;
+    auto baseline = times.find("BM_c_library_getline");
+    if (baseline == times.end() || baseline->second <= 0) return;
     std::printf("\nTime per file as a multiple of the C library's getline:\n");
-    for (const auto& [name, time] : times_)
+    for (const auto& [name, time] : times)
       std::printf("  %-32s %.2f\n", name.c_str(), time / baseline->second);
   }
 
  private:
-  std::map<std::string, double> times_;
+  std::map<std::string, double> medians_;
+  std::map<std::string, double> singles_;
 };
 
 }  // namespace
