@@ -8,7 +8,8 @@ namespace platform {
 
 namespace {
 
-// Whether the host's time_t holds every 32-bit unsigned value (it does where it is 64 bits).
+// Whether the host's time_t holds every 32-bit unsigned value (it does where it is 64 bits);
+// the clock call cannot be given a value it does not.
 bool fits_host_time(std::uint32_t value) {
   constexpr auto largest = std::numeric_limits<std::time_t>::max();
   if constexpr (largest >= std::numeric_limits<std::uint32_t>::max()) {
@@ -39,12 +40,6 @@ date_time_setter replace_date_time_setter(date_time_setter replacement) {
   date_time_setter previous = current_setter;
   current_setter = replacement != nullptr ? replacement : set_host_clock;
   return previous;
-}
-
-std::tm* clock_local_time(std::uint32_t value, std::tm* result) {
-  if (!fits_host_time(value)) return nullptr;
-  std::time_t host_value = static_cast<std::time_t>(value);
-  return localtime_r(&host_value, result);
 }
 
 }  // namespace platform

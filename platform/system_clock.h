@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 namespace platform {
 
@@ -31,10 +30,5 @@ using date_time_setter = int (*)(std::uint32_t value, const DATETIME& record);
 // Makes set_date_time answer through replacement (null restores the host's clock call) and
 // returns the setter that was in place. Every test replaces it: a test never sets the clock.
 date_time_setter replace_date_time_setter(date_time_setter replacement);
-
-// The local time of value in *result, by the host's localtime_r on value zero-extended to
-// time_t, with the zone settings of the environment at the last tzset. Returns result, or null
-// when the host cannot convert it.
-std::tm* clock_local_time(std::uint32_t value, std::tm* result);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "quillcore.h"
 #include "system_clock.h"
+#include "time_conversion.h"
 
 namespace quillcore {
 
@@ -12,7 +13,7 @@ int stime(const time_value* time) {
   int saved_errno = errno;
   std::tm local;
   int result = -1;
-  if (platform::clock_local_time(*time, &local) != nullptr) {
+  if (platform::local_time(*time, &local) != nullptr) {
     platform::DATETIME record{};
     record.hours = static_cast<unsigned char>(local.tm_hour);
     record.minutes = static_cast<unsigned char>(local.tm_min);

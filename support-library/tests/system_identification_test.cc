@@ -13,6 +13,8 @@
 #include "quillcore.h"
 #include "system_clock.h"
 #include "system_version.h"
+#include "time_conversion.h"
+#include "time_zone_seam.h"
 
 namespace {
 
@@ -219,16 +221,14 @@ class Stime : public ::testing::Test {
   void TearDown() override {
     platform::replace_date_time_setter(refuse_to_set_the_clock);
     zone_.reset();
-    tzset();
   }
   void use_zone(const char* zone) {
     zone_.reset();
-    zone_.emplace("TZ", zone);
-    tzset();
+    zone_.emplace(zone);
   }
 
  private:
-  std::optional<environment_variable> zone_;
+  std::optional<test_support::given_time_zone> zone_;
 };
 
 TEST_F(Stime, GivesTheSetterTheValueAndItsLocalDateAndTime) {
@@ -283,6 +283,17 @@ TEST_F(Stime, FailsWhenTheSetterFailsAndLeavesErrnoAsItWas) {
     EXPECT_EQ(quillcore::stime(&value), row.result) << "setter answering " << row.answer;
     EXPECT_EQ(errno, 1234) << "setter answering " << row.answer;
   }
+}
+
+TEST_F(Stime, FailsWithoutCallingTheSetterWhenTheTimeHasNoLocalDate) {
+  platform::local_time_conversion previous =
+      platform::replace_local_time([](std::uint32_t, std::tm*) -> std::tm* { return nullptr; });
+  quillcore::time_value value = 951827696;
+  errno = 1234;
+  EXPECT_EQ(quillcore::stime(&value), -1);
+  EXPECT_EQ(errno, 1234);
+  EXPECT_EQ(caught.calls, 0);
+  platform::replace_local_time(previous);
 }
 
 // ---- getloadavg, canon_host --------------------------------------------------------------------
