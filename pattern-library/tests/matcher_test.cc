@@ -273,6 +273,29 @@ TEST(Matcher, ReturnsMinusTwoWhenTheFailureStackWouldPassItsLimit) {
   }
 }
 
+// The compiler gives no group instructions beyond group 255 and caps a group's inner count at
+// 255: a loop around 300 groups saves and resets only groups that exist.
+TEST(Matcher, KeepsGroupsBeyondTwoHundredAndFiftyFiveUnset) {
+  std::string text = "\\(";
+  for (int g = 0; g < 300; ++g) text += "\\(x\\)";
+  text += "\\)*y";
+  search_pattern pattern(text, 0);
+  ASSERT_EQ(pattern.result, REG_OK);
+  ASSERT_EQ(pattern.record.re_nsub, 301u);
+  std::string subject = std::string(600, 'x') + "y";
+  match_registers regs{0, nullptr, nullptr};
+  ASSERT_EQ(re_match(&pattern.record, subject.data(), 601, 0, &regs), 601);
+  ASSERT_EQ(regs.slot_count, 303u);
+  // The second round of the loop: group 1 from 300, group g (2 to 255) at 300 + g - 2.
+  EXPECT_EQ(regs.starts[1], 300);
+  EXPECT_EQ(regs.ends[1], 600);
+  EXPECT_EQ(regs.starts[2], 300);
+  EXPECT_EQ(regs.ends[255], 554);
+  for (std::uint32_t g = 256; g < 303; ++g) EXPECT_EQ(regs.starts[g], -1) << g;
+  std::free(regs.starts);
+  std::free(regs.ends);
+}
+
 TEST(Matcher, ReturnsMinusTwoForAnOpcodeBeyondTheSet) {
   unsigned char code[] = {OP_EXACT, 1, 'a', OP_NOT_WORD_BOUNDARY + 1};
   compiled_pattern pattern{};
