@@ -142,7 +142,7 @@ std::int32_t re_compile_fastmap(compiled_pattern* pattern) {
         for (unsigned b = 0; b < 256; ++b)
           if (b != '\n') fastmap[b] = 1;
         if (dot_matches_newline) {
-          fastmap['\n'] = 1;
+          fastmap[static_cast<unsigned char>('\n')] = 1;
           if (pattern->may_match_empty) return finish();
         }
         end_path();

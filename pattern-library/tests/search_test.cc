@@ -175,9 +175,9 @@ TEST(Search, FindsWithTheFastmapWhatASearchOfEveryPositionFinds) {
 TEST(Search, ComputesTheFastmapOnceAndAgainAfterRecompiling) {
   search_pattern pattern("b", 0, nullptr, true);
   EXPECT_EQ(re_search(&pattern.record, "ab", 2, 0, 2, nullptr), 1);
-  EXPECT_EQ(pattern.fastmap['b'], 1);
+  EXPECT_EQ(pattern.fastmap[static_cast<unsigned char>('b')], 1);
   // A map the caller changed is used as it stands while it is marked valid.
-  pattern.fastmap['b'] = 0;
+  pattern.fastmap[static_cast<unsigned char>('b')] = 0;
   EXPECT_EQ(re_search(&pattern.record, "ab", 2, 0, 2, nullptr), -1);
   pattern.record.fastmap_valid = 0;
   EXPECT_EQ(re_search(&pattern.record, "ab", 2, 0, 2, nullptr), 1);
