@@ -54,7 +54,6 @@ const text_lines& corpus() {
     out.text.reserve(target + 200);
     std::string word;
     while (out.text.size() < target) {
-      std::size_t line_start = out.text.size();
       unsigned words = 4 + random() % 12;
       for (unsigned w = 0; w < words; ++w) {
         if (w > 0) out.text += ' ';
@@ -78,7 +77,6 @@ const text_lines& corpus() {
         out.text += word;
         if (random() % 10 == 0) out.text += ",;:.!?"[random() % 6];
       }
-      (void)line_start;
       out.text += '\n';
     }
     for (std::size_t at = 0; at < out.text.size();) {
@@ -198,9 +196,11 @@ struct std_regex_matcher {
   }
 };
 
-void BM_std_regex(benchmark::State& state, const bench_pattern* p) {
+// Another engine's count over the same lines, checked against quillpat's.
+template <typename Matcher>
+void BM_other_engine(benchmark::State& state, const bench_pattern* p) {
   corpus();
-  std_regex_matcher matcher(*p);
+  Matcher matcher(*p);
   std::int64_t count = 0;
   for (auto _ : state) benchmark::DoNotOptimize(count = count_lines(matcher));
   check_count(state, *p, count);
@@ -227,15 +227,6 @@ struct pcre2_matcher {
                        nullptr) >= 0;
   }
 };
-
-void BM_pcre2_interpreter(benchmark::State& state, const bench_pattern* p) {
-  corpus();
-  pcre2_matcher matcher(*p);
-  std::int64_t count = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(count = count_lines(matcher));
-  check_count(state, *p, count);
-  report(state, count);
-}
 #endif
 
 // The baseline: finding the line ends alone.
@@ -255,10 +246,12 @@ int register_all = [] {
     benchmark::RegisterBenchmark(("quillpat/" + name).c_str(), BM_quillpat, &p)
         ->Unit(benchmark::kMillisecond);
 #ifdef QUILL_BENCH_PCRE2
-    benchmark::RegisterBenchmark(("pcre2_interpreter/" + name).c_str(), BM_pcre2_interpreter, &p)
+    benchmark::RegisterBenchmark(("pcre2_interpreter/" + name).c_str(),
+                                 BM_other_engine<pcre2_matcher>, &p)
         ->Unit(benchmark::kMillisecond);
 #endif
-    benchmark::RegisterBenchmark(("std_regex/" + name).c_str(), BM_std_regex, &p)
+    benchmark::RegisterBenchmark(("std_regex/" + name).c_str(),
+                                 BM_other_engine<std_regex_matcher>, &p)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }

@@ -127,7 +127,7 @@ class matcher {
 
   // ---- failure stack
   inline bool push_failure(std::int32_t program_position, std::int32_t subject_position);
-  [[gnu::noinline]] bool grow_stack(std::uint32_t needed);
+  bool grow_stack(std::uint32_t needed);
   inline void pop_failure(std::int32_t* program_position, bool restore);
   std::int32_t top_program_position() const { return stack_[stack_used_ - 2]; }
   std::int32_t top_subject_position() const { return stack_[stack_used_ - 1]; }

@@ -47,7 +47,8 @@ inline std::int32_t set_instruction_size(const unsigned char* code, std::int32_t
   if (at + 4 > length) return 0;
   std::int32_t bitmap = code[at + 1];
   if (at + 4 + bitmap > length) return 0;
-  std::int32_t size = 4 + bitmap + 4 * static_cast<std::int32_t>(read_count(code + at + 2 + bitmap));
+  std::int32_t ranges = static_cast<std::int32_t>(read_count(code + at + 2 + bitmap));
+  std::int32_t size = 4 + bitmap + 4 * ranges;
   return at + size > length ? 0 : size;
 }
 

@@ -17,117 +17,140 @@
 #include <regex.h>
 #endif
 #ifdef REG_EXTENDED
-static_assert(REG_EXTENDED == 1, "<regex.h> gives REG_EXTENDED another value than quillpat.h: include only one of them");
+static_assert(REG_EXTENDED == 1,
+              "<regex.h> gives REG_EXTENDED another value than quillpat.h: include one of them");
 #undef REG_EXTENDED
 #define QUILLPAT_GLOBAL_REG_EXTENDED
 #endif
 #ifdef REG_ICASE
-static_assert(REG_ICASE == 2, "<regex.h> gives REG_ICASE another value than quillpat.h: include only one of them");
+static_assert(REG_ICASE == 2,
+              "<regex.h> gives REG_ICASE another value than quillpat.h: include one of them");
 #undef REG_ICASE
 #define QUILLPAT_GLOBAL_REG_ICASE
 #endif
 #ifdef REG_NEWLINE
-static_assert(REG_NEWLINE == 4, "<regex.h> gives REG_NEWLINE another value than quillpat.h: include only one of them");
+static_assert(REG_NEWLINE == 4,
+              "<regex.h> gives REG_NEWLINE another value than quillpat.h: include one of them");
 #undef REG_NEWLINE
 #define QUILLPAT_GLOBAL_REG_NEWLINE
 #endif
 #ifdef REG_NOSUB
-static_assert(REG_NOSUB == 8, "<regex.h> gives REG_NOSUB another value than quillpat.h: include only one of them");
+static_assert(REG_NOSUB == 8,
+              "<regex.h> gives REG_NOSUB another value than quillpat.h: include one of them");
 #undef REG_NOSUB
 #define QUILLPAT_GLOBAL_REG_NOSUB
 #endif
 #ifdef REG_NOTBOL
-static_assert(REG_NOTBOL == 1, "<regex.h> gives REG_NOTBOL another value than quillpat.h: include only one of them");
+static_assert(REG_NOTBOL == 1,
+              "<regex.h> gives REG_NOTBOL another value than quillpat.h: include one of them");
 #undef REG_NOTBOL
 #define QUILLPAT_GLOBAL_REG_NOTBOL
 #endif
 #ifdef REG_NOTEOL
-static_assert(REG_NOTEOL == 2, "<regex.h> gives REG_NOTEOL another value than quillpat.h: include only one of them");
+static_assert(REG_NOTEOL == 2,
+              "<regex.h> gives REG_NOTEOL another value than quillpat.h: include one of them");
 #undef REG_NOTEOL
 #define QUILLPAT_GLOBAL_REG_NOTEOL
 #endif
 #ifdef REG_OK
-static_assert(REG_OK == 0, "<regex.h> gives REG_OK another value than quillpat.h: include only one of them");
+static_assert(REG_OK == 0,
+              "<regex.h> gives REG_OK another value than quillpat.h: include one of them");
 #undef REG_OK
 #define QUILLPAT_GLOBAL_REG_OK
 #endif
 #ifdef REG_NOMATCH
-static_assert(REG_NOMATCH == 1, "<regex.h> gives REG_NOMATCH another value than quillpat.h: include only one of them");
+static_assert(REG_NOMATCH == 1,
+              "<regex.h> gives REG_NOMATCH another value than quillpat.h: include one of them");
 #undef REG_NOMATCH
 #define QUILLPAT_GLOBAL_REG_NOMATCH
 #endif
 #ifdef REG_BADPAT
-static_assert(REG_BADPAT == 2, "<regex.h> gives REG_BADPAT another value than quillpat.h: include only one of them");
+static_assert(REG_BADPAT == 2,
+              "<regex.h> gives REG_BADPAT another value than quillpat.h: include one of them");
 #undef REG_BADPAT
 #define QUILLPAT_GLOBAL_REG_BADPAT
 #endif
 #ifdef REG_ECOLLATE
-static_assert(REG_ECOLLATE == 3, "<regex.h> gives REG_ECOLLATE another value than quillpat.h: include only one of them");
+static_assert(REG_ECOLLATE == 3,
+              "<regex.h> gives REG_ECOLLATE another value than quillpat.h: include one of them");
 #undef REG_ECOLLATE
 #define QUILLPAT_GLOBAL_REG_ECOLLATE
 #endif
 #ifdef REG_ECTYPE
-static_assert(REG_ECTYPE == 4, "<regex.h> gives REG_ECTYPE another value than quillpat.h: include only one of them");
+static_assert(REG_ECTYPE == 4,
+              "<regex.h> gives REG_ECTYPE another value than quillpat.h: include one of them");
 #undef REG_ECTYPE
 #define QUILLPAT_GLOBAL_REG_ECTYPE
 #endif
 #ifdef REG_EESCAPE
-static_assert(REG_EESCAPE == 5, "<regex.h> gives REG_EESCAPE another value than quillpat.h: include only one of them");
+static_assert(REG_EESCAPE == 5,
+              "<regex.h> gives REG_EESCAPE another value than quillpat.h: include one of them");
 #undef REG_EESCAPE
 #define QUILLPAT_GLOBAL_REG_EESCAPE
 #endif
 #ifdef REG_ESUBREG
-static_assert(REG_ESUBREG == 6, "<regex.h> gives REG_ESUBREG another value than quillpat.h: include only one of them");
+static_assert(REG_ESUBREG == 6,
+              "<regex.h> gives REG_ESUBREG another value than quillpat.h: include one of them");
 #undef REG_ESUBREG
 #define QUILLPAT_GLOBAL_REG_ESUBREG
 #endif
 #ifdef REG_EBRACK
-static_assert(REG_EBRACK == 7, "<regex.h> gives REG_EBRACK another value than quillpat.h: include only one of them");
+static_assert(REG_EBRACK == 7,
+              "<regex.h> gives REG_EBRACK another value than quillpat.h: include one of them");
 #undef REG_EBRACK
 #define QUILLPAT_GLOBAL_REG_EBRACK
 #endif
 #ifdef REG_EPAREN
-static_assert(REG_EPAREN == 8, "<regex.h> gives REG_EPAREN another value than quillpat.h: include only one of them");
+static_assert(REG_EPAREN == 8,
+              "<regex.h> gives REG_EPAREN another value than quillpat.h: include one of them");
 #undef REG_EPAREN
 #define QUILLPAT_GLOBAL_REG_EPAREN
 #endif
 #ifdef REG_EBRACE
-static_assert(REG_EBRACE == 9, "<regex.h> gives REG_EBRACE another value than quillpat.h: include only one of them");
+static_assert(REG_EBRACE == 9,
+              "<regex.h> gives REG_EBRACE another value than quillpat.h: include one of them");
 #undef REG_EBRACE
 #define QUILLPAT_GLOBAL_REG_EBRACE
 #endif
 #ifdef REG_BADBR
-static_assert(REG_BADBR == 10, "<regex.h> gives REG_BADBR another value than quillpat.h: include only one of them");
+static_assert(REG_BADBR == 10,
+              "<regex.h> gives REG_BADBR another value than quillpat.h: include one of them");
 #undef REG_BADBR
 #define QUILLPAT_GLOBAL_REG_BADBR
 #endif
 #ifdef REG_ERANGE
-static_assert(REG_ERANGE == 11, "<regex.h> gives REG_ERANGE another value than quillpat.h: include only one of them");
+static_assert(REG_ERANGE == 11,
+              "<regex.h> gives REG_ERANGE another value than quillpat.h: include one of them");
 #undef REG_ERANGE
 #define QUILLPAT_GLOBAL_REG_ERANGE
 #endif
 #ifdef REG_ESPACE
-static_assert(REG_ESPACE == 12, "<regex.h> gives REG_ESPACE another value than quillpat.h: include only one of them");
+static_assert(REG_ESPACE == 12,
+              "<regex.h> gives REG_ESPACE another value than quillpat.h: include one of them");
 #undef REG_ESPACE
 #define QUILLPAT_GLOBAL_REG_ESPACE
 #endif
 #ifdef REG_BADRPT
-static_assert(REG_BADRPT == 13, "<regex.h> gives REG_BADRPT another value than quillpat.h: include only one of them");
+static_assert(REG_BADRPT == 13,
+              "<regex.h> gives REG_BADRPT another value than quillpat.h: include one of them");
 #undef REG_BADRPT
 #define QUILLPAT_GLOBAL_REG_BADRPT
 #endif
 #ifdef REG_EPREMATURE
-static_assert(REG_EPREMATURE == 14, "<regex.h> gives REG_EPREMATURE another value than quillpat.h: include only one of them");
+static_assert(REG_EPREMATURE == 14,
+              "<regex.h> gives REG_EPREMATURE another value than quillpat.h: include one of them");
 #undef REG_EPREMATURE
 #define QUILLPAT_GLOBAL_REG_EPREMATURE
 #endif
 #ifdef REG_ETOOBIG
-static_assert(REG_ETOOBIG == 15, "<regex.h> gives REG_ETOOBIG another value than quillpat.h: include only one of them");
+static_assert(REG_ETOOBIG == 15,
+              "<regex.h> gives REG_ETOOBIG another value than quillpat.h: include one of them");
 #undef REG_ETOOBIG
 #define QUILLPAT_GLOBAL_REG_ETOOBIG
 #endif
 #ifdef REG_ECLOSE
-static_assert(REG_ECLOSE == 16, "<regex.h> gives REG_ECLOSE another value than quillpat.h: include only one of them");
+static_assert(REG_ECLOSE == 16,
+              "<regex.h> gives REG_ECLOSE another value than quillpat.h: include one of them");
 #undef REG_ECLOSE
 #define QUILLPAT_GLOBAL_REG_ECLOSE
 #endif
