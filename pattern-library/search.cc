@@ -22,6 +22,23 @@ struct search_subject {
   }
 };
 
+// The first place in haystack[0, size) where the n bytes of literal stand, or null: its first
+// byte by memchr, then the rest compared.
+const void* find_literal(const unsigned char* haystack, std::int32_t size,
+                         const unsigned char* literal, std::int32_t n) {
+  if (size < n) return nullptr;
+  const unsigned char* from = haystack;
+  const unsigned char* last = haystack + (size - n);  // the last place the literal fits
+  while (from <= last) {
+    const void* hit = std::memchr(from, literal[0], static_cast<std::size_t>(last - from) + 1);
+    if (hit == nullptr) return nullptr;
+    auto at = static_cast<const unsigned char*>(hit);
+    if (std::memcmp(at + 1, literal + 1, static_cast<std::size_t>(n - 1)) == 0) return at;
+    from = at + 1;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::int32_t size1,
@@ -98,11 +115,8 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
           // and a match that fails there leaves nothing behind.
           std::int32_t end = start + range + leading_literal_length;
           if (end > stop) end = stop;
-          const void* found =
-              end - start < leading_literal_length
-                  ? nullptr
-                  : memmem(base, static_cast<std::size_t>(end - start), leading_literal,
-                           static_cast<std::size_t>(leading_literal_length));
+          const void* found = find_literal(base, end - start, leading_literal,
+                                           leading_literal_length);
           if (found == nullptr) return -1;
           left = range - static_cast<std::int32_t>(static_cast<const unsigned char*>(found) - base);
         } else if (single_byte) {
