@@ -274,6 +274,8 @@ TEST_F(FilePredicates, TerminalTest) {
       {{"-t", "x"}, 1, "without an integer -t asks about standard output and x is ignored"},
       {{"-t", "99"}, 1, "a descriptor that is not open"},
       {{"-t", "-a", "-t"}, 1, "-t without its descriptor inside the grammar"},
+      {{"-t", "2147483648", "-o", "x"}, 0, "a descriptor beyond the range is consumed"},
+      {{"-t", "12345678901234567890", "-a", "x"}, 1, "and is not open"},
   });
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
@@ -288,9 +290,24 @@ TEST_F(FilePredicates, TerminalTest) {
              {{"-t", "x"}, 1, "without a descriptor -t does not ask about standard input"}},
             [=] { dup2(terminal, 0); });
   check_all({{{"-t", "x"}, 0, "standard output on a terminal is the default descriptor"},
-             {{"x", "-a", "-t"}, 0, "also for a final -t inside the grammar"},
-             {{"-t", "4294967297"}, 0, "the descriptor wraps at 32 bits like every integer"}},
+             {{"x", "-a", "-t"}, 0, "also for a final -t inside the grammar"}},
             [=] { dup2(terminal, 1); });
+  // A descriptor beyond the 32-bit range is consumed and is not open, even where the value it
+  // would wrap to is a terminal.
+  check_all({{{"-t", "4294967297"}, 1, "2^32 + 1 is not descriptor 1"},
+             {{"-t", "4294967296"}, 1, "2^32 is not descriptor 0"},
+             {{"-t", "2147483648"}, 1, "one above the range"},
+             {{"-t", "-2147483649"}, 1, "one below the range"},
+             {{"-t", "12345678901234567890"}, 1, "a value of twenty digits"},
+             {{"-t", " 4294967297 "}, 1, "with blanks around it"},
+             {{"-t", "4294967297", "-o", "-t"}, 0, "it is consumed: the -o and the -t follow"},
+             {{"-t", "00000000001"}, 0, "leading zeros: descriptor 1 in range"},
+             {{"-t", "2147483647"}, 1, "the largest descriptor value is not open"},
+             {{"-t", "-2147483648"}, 1, "nor the smallest"}},
+            [=] {
+              dup2(terminal, 0);
+              dup2(terminal, 1);
+            });
   close(terminal);
   close(master);
 }
