@@ -10,6 +10,7 @@
 #include "argument_state.h"
 #include "evaluator.h"
 #include "messages.h"
+#include "output_check.h"
 #include "package_identity.h"
 #include "quillcore.h"
 #include "quillmsg.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   platform::expand_arguments(argc, argv);
   quillcore::get_dbcs_lead();
   quillcore::set_program_name(argv[0]);
+  condition_evaluator::check_output_at_exit();
   tzset();
   return condition_evaluator::run(argc, argv);
 }

@@ -1,5 +1,10 @@
 // The command line around the evaluator: the exit statuses, the bracket form, the help and
 // version options, POSIXLY_CORRECT.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "package_identity.h"
@@ -103,6 +108,67 @@ TEST(CommandLine, PosixlyCorrectSkipsTheFirstOptionCheckOfTheBracketForm) {
       {{"test", "--help"}, {"POSIXLY_CORRECT=1"}, {0, help_text("test"), help_banner()},
        "the test form is not affected"},
   });
+}
+
+// The help and the version line are the only output; when they cannot be written the run
+// says so, after whatever it wrote on standard error, and fails instead of exiting 0.
+TEST(CommandLine, AFailedWriteOfTheHelpOrTheVersionIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+  const auto into_full_device = [] {
+    int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) < 0) _exit(125);
+  };
+  const auto with_output_closed = [] { close(1); };
+  const std::string no_space = std::string(": write error: ") + std::strerror(ENOSPC) + "\n";
+  const std::string closed = std::string(": write error: ") + std::strerror(EBADF) + "\n";
+  struct output_case {
+    std::vector<std::string> argv;
+    std::function<void()> prepare;
+    expected_run expected;
+    const char* shows;
+  };
+  const std::vector<output_case> cases = {
+      {{"test", "--help"}, into_full_device, {1, "", help_banner() + "test" + no_space},
+       "--help into a full device"},
+      {{"test", "--version"}, into_full_device, {1, "", "test" + no_space},
+       "--version into a full device"},
+      {{"test"}, into_full_device, {1, "", help_banner() + "test" + no_space},
+       "the help of a run without operands"},
+      {{"test", "-n"}, into_full_device, {1, "", help_banner() + "test" + no_space},
+       "the help for an option-like operand"},
+      {{"[", "--vers", "]"}, into_full_device, {1, "", "[" + no_space},
+       "the version in the bracket form names the program as invoked"},
+      {{"/opt/bin/test", "--help"}, into_full_device,
+       {1, "", help_banner() + "/opt/bin/test" + no_space}, "entry 0 as received"},
+      {{"test", "--version"}, with_output_closed, {1, "", "test" + closed},
+       "--version with standard output closed"},
+      {{"test", "--help"}, with_output_closed, {1, "", help_banner() + "test" + closed},
+       "--help with standard output closed"},
+      {{"test", "x"}, into_full_device, {0, "", ""}, "an evaluation writes nothing to fail"},
+      {{"test", ""}, with_output_closed, {1, "", ""}, "nor needs standard output open"},
+      {{"test", "1", "-eq", "x"}, into_full_device,
+       {1, "", "test: integer expression expected after -eq\n"},
+       "a syntax error is reported alone"},
+  };
+  for (const output_case& row : cases) {
+    test_support::process_result result = run(row.argv, {}, "", row.prepare);
+    std::string where = std::string(row.shows) + "\n" + describe_run(row.argv, result);
+    ASSERT_TRUE(result.exited) << where;
+    EXPECT_EQ(result.status, row.expected.status) << where;
+    EXPECT_EQ(result.out, row.expected.out) << where;
+    EXPECT_EQ(result.err, row.expected.err) << where;
+  }
+}
+
+TEST(CommandLine, AFailedWriteOfTheGermanHelpIsReportedInEnglish) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+  test_support::process_result result =
+      run({"test", "--help"}, {"FERRINLOCALEDIR=" QUILL_LOCALE_DIR, "LANGUAGE=de"}, "", [] {
+        int full = open("/dev/full", O_WRONLY);
+        if (full < 0 || dup2(full, 1) < 0) _exit(125);
+      });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, help_banner() + "test: write error: " + std::strerror(ENOSPC) + "\n");
 }
 
 }  // namespace
