@@ -1,5 +1,6 @@
 // Start-up and the main body: locale and message set-up, the bracket form, the standard
-// options, one evaluation, and the exit status (0 true, 1 false or malformed).
+// options, one evaluation, and the exit status (0 true, 1 false or malformed, or a failed
+// write of the help or the version line).
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
