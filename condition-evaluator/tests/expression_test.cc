@@ -224,8 +224,9 @@ TEST(Expression, IntegersBeyondThe32BitRangeAreRefused) {
   for (const range_case& row : cases) {
     SCOPED_TRACE(row.shows);
     for (const char* op : {"-eq", "-ne", "-lt", "-le", "-gt", "-ge"}) {
-      const std::string before = std::string("test: integer expression expected before ") + op + "\n";
-      const std::string after = std::string("test: integer expression expected after ") + op + "\n";
+      const std::string refused = "test: integer expression expected ";
+      const std::string before = refused + "before " + op + "\n";
+      const std::string after = refused + "after " + op + "\n";
       if (row.value == nullptr) {
         check_all({{{row.text, op, "0"}, 1, before, "on the left"},
                    {{"0", op, row.text}, 1, after, "on the right"},

@@ -1,8 +1,5 @@
 // The program's messages through the German catalogue that the build compiles, and the
 // English identifiers when no catalogue answers.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -118,7 +115,8 @@ void check_own_catalogues_answer(const std::string& program_folder) {
   const std::string own_catalogue = program_folder + "/../share/locale/de/LC_MESSAGES/quillkit.mo";
   char resolved[PATH_MAX];
   ASSERT_NE(realpath(own_catalogue.c_str(), resolved), nullptr) << own_catalogue;
-  const std::string catalogue_folder = std::string(resolved).substr(0, std::string(resolved).rfind('/'));
+  const std::string catalogue = resolved;
+  const std::string catalogue_folder = catalogue.substr(0, catalogue.rfind('/'));
   test_support::file_open_watch own({catalogue_folder});
   planted_directory planted;
   struct own_case {
@@ -143,7 +141,7 @@ void check_own_catalogues_answer(const std::string& program_folder) {
     EXPECT_EQ(result.out, "") << where;
     EXPECT_EQ(result.err, row.err) << where;
     EXPECT_EQ(planted.opened(), std::vector<std::string>{}) << where;
-    EXPECT_EQ(own.opened(), std::vector<std::string>{catalogue_folder + "/quillkit.mo"}) << where;
+    EXPECT_EQ(own.opened(), std::vector<std::string>{catalogue}) << where;
   }
   // A FERRINLOCALEDIR that is set still names the folder, the empty text (the working
   // directory) included.
@@ -151,7 +149,8 @@ void check_own_catalogues_answer(const std::string& program_folder) {
       run_file(program_folder + "/test", {"test", "x", "y"}, {"FERRINLOCALEDIR=", "LANGUAGE=de"},
                planted.path());
   EXPECT_EQ(chosen.err, "test: ALL GOOD\n");
-  EXPECT_EQ(planted.opened(), std::vector<std::string>{planted.path() + "/de/LC_MESSAGES/quillkit.mo"});
+  EXPECT_EQ(planted.opened(),
+            std::vector<std::string>{planted.path() + "/de/LC_MESSAGES/quillkit.mo"});
   EXPECT_EQ(own.opened(), std::vector<std::string>{});
 }
 
