@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cstring>
 #include <filesystem>
@@ -106,6 +107,11 @@ program_copy::program_copy(const std::string& program) {
     return;
   }
   directory_ = pattern;
+  struct statvfs file_system;
+  if (statvfs(directory_.c_str(), &file_system) != 0 || (file_system.f_flag & ST_NOEXEC) != 0) {
+    failure_ = "/tmp does not let programs run";
+    return;
+  }
   std::filesystem::create_directory(directory_ + "/bin");
   chmod((directory_ + "/bin").c_str(), 0755);
   program_ = directory_ + "/bin/" + std::filesystem::path(program).filename().string();
