@@ -93,6 +93,7 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
                                    pattern->code_length > 0 && pattern->code[0] == OP_LINE_START;
 
   for (;;) {
+    bool try_here = true;
     if (at_line_starts_only && range > 0 && start > 0 && subject.part2[start - 1] != '\n') {
       if (!pattern->newline_anchors) return -1;
       const void* newline =
@@ -118,7 +119,8 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
           const void* found = find_literal(base, end - start, leading_literal,
                                            leading_literal_length);
           if (found == nullptr) return -1;
-          left = range - static_cast<std::int32_t>(static_cast<const unsigned char*>(found) - base);
+          auto at = static_cast<const unsigned char*>(found);
+          left = range - static_cast<std::int32_t>(at - base);
         } else if (single_byte) {
           if (starts == nullptr) starts = &start_bytes_for(fastmap, map);
           const unsigned char* found = skip_to_start_byte(*starts, base, base + (range - lim));
@@ -144,17 +146,17 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
       } else {
         unsigned char b = subject.at(start);
         if (map != nullptr) b = map[b];
-        if (!fastmap[b]) goto advance;
+        try_here = fastmap[b] != 0;
       }
     }
-    if (range >= 0 && start == total && fastmap != nullptr && !pattern->may_match_empty)
-      return -1;
-    {
+    if (try_here) {
+      if (range >= 0 && start == total && fastmap != nullptr && !pattern->may_match_empty)
+        return -1;
       std::int32_t val = match_at(pattern, string1, size1, string2, size2, start, regs, stop);
       if (val >= 0) return start;
       if (val == -2) return -2;
     }
-  advance:
+    // The next start position.
     if (range == 0) return -1;
     if (range > 0) {
       if (is_lead_byte(subject.at(start))) {
