@@ -136,7 +136,8 @@ TEST(Search, SkipsWithTheFastmapOnlyWhatCannotMatch) {
 TEST(Search, FindsWithTheFastmapWhatASearchOfEveryPositionFinds) {
   const char* patterns[] = {"abc",      "a",    "x\\|c", "[a-d]",           "[0-9][0-9]*-",
                             "[a-z0-9]", "[^a]", "b*c",   "\\(a\\)\\1", "ab\\|ba",
-                            "^a",       "^",    "^b*",   "a$"};
+                            "^a",       "^",    "^b*",   "a$",
+                            "ab\\|cd\\|a0", "a-\\|b*\\|c", "bad\\|ba\\|b"};
   const char alphabet[] = {'a', 'b', 'c', 'd',    'A',    'C',    '0', '7',
                            '-', ' ', 'x', '\xE1', '\xB0', '\xB7', '\n'};
   program_fixture::case_folding_map folding;
