@@ -232,7 +232,8 @@ struct tokenbuffer {
   char* buffer;  // the last token, NUL-terminated
 };
 
-// Sets tb->size to 20 and tb->buffer to a new 20-byte block (from xmalloc).
+// Sets tb->size to 20 and tb->buffer to a new 20-byte block (from xmalloc). When memory runs
+// out while xmalloc_exit_failure is 0: a null buffer and size 0, which readtoken grows.
 QUILLCORE_API void init_tokenbuffer(tokenbuffer* tb);
 
 // Reads the next token of stream into tb->buffer: skips a run of bytes of delimiters, then
@@ -262,13 +263,14 @@ QUILLCORE_API int readtokens(std::FILE* stream, int expected, const char* delimi
 // Reads bytes of stream into *lineptr from index offset on, up to and including the first byte
 // equal to terminator (as an unsigned char) or to the end of the stream, and stores a NUL after
 // them. Returns the number of bytes stored from offset, or -1 when lineptr, n or stream is null,
-// when offset is above *n, when memory runs out (*lineptr and *n then keep the last buffer that
-// was allocated, which the caller frees) or at the end of the stream when nothing is stored at
+// when offset is above *n (above 64 for a null *lineptr, then nothing is allocated), when memory
+// runs out (*lineptr and *n then keep the last buffer that was allocated, which the caller frees,
+// or stay as they were when none was) or at the end of the stream when nothing is stored at
 // all. Note that with an offset above 0, the end of the stream gives 0, not -1. A null *lineptr
-// gets a new block of 64 bytes (*n = 64); the buffer, from malloc, grows whenever a byte is read
-// while fewer than 2 bytes are free: to *n + 64 bytes up to 64, else to twice *n. A read error
-// ends the line as the end of the stream does (check ferror); an error indicator set earlier
-// does not end it.
+// gets a new block of 64 bytes (*n = 64); the buffer, from malloc, grows whenever a byte or the
+// end is read while fewer than 2 bytes are free: to *n + 64 bytes up to 64, else to twice *n (so
+// a last line of 63 bytes without terminator leaves *n at 128). A read error ends the line as
+// the end of the stream does (check ferror); an error indicator set earlier does not end it.
 QUILLCORE_API int getstr(char** lineptr, std::size_t* n, std::FILE* stream, int terminator,
                          std::size_t offset);
 

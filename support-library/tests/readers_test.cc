@@ -357,13 +357,19 @@ TEST(Readtoken, GivesMinusOneAndAValidRecordWhenTheAllocatorsReturn) {
       test_support::replaced_allocator failing(test_support::failing_allocator());
       std::printf("%d %d,", quillcore::readtoken(stream.get(), " ", 1, &tb), tb.size);
     }
-    std::printf("%d %s", quillcore::readtoken(stream.get(), " ", 1, &tb), tb.buffer);
+    std::printf("%d %s,", quillcore::readtoken(stream.get(), " ", 1, &tb), tb.buffer);
     std::free(tb.buffer);
+    {
+      test_support::replaced_allocator failing(test_support::failing_allocator());
+      quillcore::init_tokenbuffer(&tb);
+    }
+    std::printf("%d %s", tb.size, tb.buffer == nullptr ? "null" : "set");
   });
   EXPECT_EQ(result.status, 0);
-  // The bytes read before the failure are gone; the stream goes on after them.
-  EXPECT_EQ(result.out, "-1 20,9 xxxxxxxxx");
-  EXPECT_EQ(result.err, "prog: Memory exhausted\n");
+  // The bytes read before the failure are gone; the stream goes on after them. A record that
+  // init_tokenbuffer could not fill claims no bytes.
+  EXPECT_EQ(result.out, "-1 20,9 xxxxxxxxx,0 null");
+  EXPECT_EQ(result.err, "prog: Memory exhausted\nprog: Memory exhausted\n");
 }
 
 TEST(TokenGrowth, RefusesSizesBeyondAnInt) {
