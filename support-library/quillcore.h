@@ -267,8 +267,8 @@ QUILLCORE_API void init_tokenbuffer(tokenbuffer* tb);
 // delimiters (NUL is never a delimiter); a null text means those of the previous call, or none
 // before any call. delimiter_count is not used. Note that a read error looks like the end of the
 // stream: check ferror. A token too large for an int ends the process as xmalloc does; with
-// xmalloc_exit_failure 0, a failed allocation gives -1, the bytes read so far are lost and *tb
-// keeps a valid buffer and its size.
+// xmalloc_exit_failure 0, a buffer that cannot grow gives -1, the bytes read so far are lost and
+// *tb keeps a valid buffer and its size (a set that could not be copied is still used).
 QUILLCORE_API int readtoken(std::FILE* stream, const char* delimiters, int delimiter_count,
                             tokenbuffer* tb);
 
@@ -278,7 +278,8 @@ QUILLCORE_API int readtoken(std::FILE* stream, const char* delimiters, int delim
 // expected, when above 0, is the number of tokens the caller expects. Returns the number of
 // tokens. A read error ends the list as the end of the stream does (check ferror). A list too
 // large for an int ends the process as xmalloc does; with xmalloc_exit_failure 0, a failed
-// allocation frees what was read, stores null in *tokens_out (and *lengths_out) and gives -1.
+// allocation for the arrays, the buffer or a token frees what was read, stores null in
+// *tokens_out (and *lengths_out) and gives -1.
 QUILLCORE_API int readtokens(std::FILE* stream, int expected, const char* delimiters,
                              int delimiter_count, char*** tokens_out, int** lengths_out);
 

@@ -372,6 +372,31 @@ TEST(Readtoken, GivesMinusOneAndAValidRecordWhenTheAllocatorsReturn) {
   EXPECT_EQ(result.err, "prog: Memory exhausted\nprog: Memory exhausted\n");
 }
 
+TEST(Readtoken, ReadsWithASetItCouldNotCopyWhenTheAllocatorsReturn) {
+  auto result = run_in_child([] {
+    quillcore::set_program_name("prog");
+    quillcore::xmalloc_exit_failure = 0;
+    quillcore::tokenbuffer tb;
+    quillcore::init_tokenbuffer(&tb);
+    open_stream empty(memory_holding(""));
+    quillcore::readtoken(empty.get(), ",", 1, &tb);
+    // Longer than any set an earlier test left remembered: its copy needs a larger block.
+    const std::string set = "; " + std::string(500, 'Z');
+    open_stream stream(memory_holding("a;b c;d"));
+    {
+      test_support::replaced_allocator failing(test_support::failing_allocator());
+      std::printf("%d %s,", quillcore::readtoken(stream.get(), set.c_str(), 2, &tb), tb.buffer);
+    }
+    std::printf("%d %s,", quillcore::readtoken(stream.get(), nullptr, 0, &tb), tb.buffer);
+    std::printf("%d %s", quillcore::readtoken(stream.get(), set.c_str(), 2, &tb), tb.buffer);
+    std::free(tb.buffer);
+  });
+  EXPECT_EQ(result.status, 0);
+  // The table is built before the copy is made: the set is in force all the same.
+  EXPECT_EQ(result.out, "1 a,1 b,1 c");
+  EXPECT_EQ(result.err, "prog: Memory exhausted\n");
+}
+
 TEST(TokenGrowth, RefusesSizesBeyondAnInt) {
   using quillcore::readers::grown_token_size;
   EXPECT_EQ(grown_token_size(20), 33);
