@@ -842,20 +842,22 @@ const stream_kind equivalence_kinds[] = {
      }},
 };
 
-// What a call leaves: its result, the bytes and size of the buffer, the stream's indicators and,
-// when the test reads one, the byte getc gives after it.
+// What a call leaves: its result, the bytes and size of the buffer, the stream's indicators and
+// orientation and, when the test reads one, the byte getc gives after it.
 struct call_outcome {
   int result;
   std::string bytes;
   std::size_t size;
   bool end;
   bool error;
+  int orientation;
   int next;
   bool operator==(const call_outcome&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const call_outcome& o) {
   return out << "{" << o.result << " \"" << shown(o.bytes) << "\" size " << o.size << " eof "
-             << o.end << " error " << o.error << " next " << o.next << "}";
+             << o.end << " error " << o.error << " orientation " << o.orientation << " next "
+             << o.next << "}";
 }
 
 // Calls read on stream until it gives -1 (and once more), with a getc between the calls when
@@ -867,11 +869,12 @@ std::vector<call_outcome> outcomes(std::FILE* stream, bool peek, read_call read)
     call_outcome o = read();
     o.end = std::feof(stream) != 0;
     o.error = std::ferror(stream) != 0;
+    o.orientation = std::fwide(stream, 0);
     o.next = peek ? std::getc(stream) : -2;
     seen.push_back(o);
     if (o.result == -1 && seen.size() > 1 && seen[seen.size() - 2].result == -1) break;
   }
-  call_outcome rest{0, "", 0, false, false, -2};
+  call_outcome rest{0, "", 0, false, false, 0, -2};
   for (int c; (c = std::getc(stream)) != EOF;) rest.bytes += static_cast<char>(c);
   rest.end = std::feof(stream) != 0;
   seen.push_back(rest);
@@ -909,9 +912,9 @@ TEST(Getstr, GivesWhatReadingByteByByteWithGetcGivesOnEveryKindOfStream) {
                 std::size_t n = size;
                 auto seen = outcomes(stream.get(), peek, [&] {
                   int result = read_line(&line, &n, stream.get(), terminator, offset);
-                  std::string bytes =
-                      result < 0 ? ""s : std::string(line + offset, static_cast<std::size_t>(result) + 1);
-                  return call_outcome{result, bytes, n, false, false, 0};
+                  std::string bytes;  // with the NUL after them
+                  if (result >= 0) bytes.assign(line + offset, static_cast<std::size_t>(result) + 1);
+                  return call_outcome{result, bytes, n, false, false, 0, 0};
                 });
                 std::free(line);
                 return seen;
@@ -952,7 +955,7 @@ TEST(Readtoken, GivesWhatReadingByteByByteWithGetcGivesOnEveryKindOfStream) {
                 std::string bytes =
                     result < 0 ? ""s : std::string(tb.buffer, static_cast<std::size_t>(result) + 1);
                 return call_outcome{result, bytes, static_cast<std::size_t>(tb.size), false, false,
-                                    0};
+                                    0, 0};
               });
               std::free(tb.buffer);
               return seen;
