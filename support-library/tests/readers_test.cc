@@ -913,7 +913,8 @@ TEST(Getstr, GivesWhatReadingByteByByteWithGetcGivesOnEveryKindOfStream) {
                 auto seen = outcomes(stream.get(), peek, [&] {
                   int result = read_line(&line, &n, stream.get(), terminator, offset);
                   std::string bytes;  // with the NUL after them
-                  if (result >= 0) bytes.assign(line + offset, static_cast<std::size_t>(result) + 1);
+                  if (result >= 0)
+                    bytes.assign(line + offset, static_cast<std::size_t>(result) + 1);
                   return call_outcome{result, bytes, n, false, false, 0, 0};
                 });
                 std::free(line);
