@@ -795,19 +795,15 @@ int line_by_getc(char** lineptr, std::size_t* n, std::FILE* stream, int terminat
   return static_cast<int>(used - offset);
 }
 
-// Streams that hold the given bytes in states that getc must read through: pushed-back bytes in
-// each of the ways the C library keeps them, and reads that fail between runs of bytes.
 std::FILE* pushed_back(std::FILE* stream, int first) {
   if (stream != nullptr && first != EOF) std::ungetc(first, stream);
   return stream;
 }
-const stream_kind equivalence_kinds[] = {
-    {"memory", memory_holding},
-    {"file", file_holding},
-    {"file with a 3-byte buffer",
-     [](const std::string& b) { return file_with_buffer(b, _IOFBF, 3); }},
-    {"unbuffered file", [](const std::string& b) { return file_with_buffer(b, _IONBF, 0); }},
-    {"pipe", pipe_holding},
+
+// Streams that hold the given bytes in states that getc must read through: pushed-back bytes in
+// each of the ways the C library keeps them, a wide orientation, and reads that fail between runs
+// of bytes.
+const stream_kind unusual_kinds[] = {
     {"first byte pushed back before any read",
      [](const std::string& b) {
        if (b.empty()) return file_holding(b);
@@ -841,6 +837,12 @@ const stream_kind equivalence_kinds[] = {
        return scripted_stream(steps);
      }},
 };
+
+std::vector<stream_kind> every_kind() {
+  std::vector<stream_kind> kinds(std::begin(stream_kinds), std::end(stream_kinds));
+  kinds.insert(kinds.end(), std::begin(unusual_kinds), std::end(unusual_kinds));
+  return kinds;
+}
 
 // What a call leaves: its result, the bytes and size of the buffer, the stream's indicators and
 // orientation and, when the test reads one, the byte getc gives after it.
@@ -899,7 +901,7 @@ TEST(Getstr, GivesWhatReadingByteByByteWithGetcGivesOnEveryKindOfStream) {
   };
   const std::size_t sizes[] = {0, 1, 2, 11, 63, 64, 65, 100};
   const std::size_t offsets[] = {0, 1, 10};
-  for (const stream_kind& kind : equivalence_kinds) {
+  for (const stream_kind& kind : every_kind()) {
     for (const std::string& input : inputs) {
       for (int terminator : {int{'\n'}, -1, 0}) {
         for (std::size_t size : sizes) {
@@ -942,7 +944,7 @@ TEST(Readtoken, GivesWhatReadingByteByByteWithGetcGivesOnEveryKindOfStream) {
   };
   const char* sets[] = {" \n", "\xFF ", ""};
   const int sizes[] = {0, 1, 20, 33};
-  for (const stream_kind& kind : equivalence_kinds) {
+  for (const stream_kind& kind : every_kind()) {
     for (const std::string& input : inputs) {
       for (const char* set : sets) {
         for (int size : sizes) {
