@@ -2,7 +2,6 @@
 // table, string and hash slot it names lies inside the file, and counts the accepted load.
 #include <cstdlib>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@ namespace {
 
 // The whole file at path, or null; its size goes to *size.
 unsigned char* read_whole_file(const char* path, std::uint32_t* size) {
-  const int fd = open(path, O_RDONLY);
+  const int fd = open_regular_file(path);
   if (fd < 0) return nullptr;
   struct stat status;
   // Offsets are 32-bit words, so a larger file cannot be a catalogue.

@@ -66,6 +66,12 @@ inline constexpr std::uint32_t catalogue_magic = 0x950412de;
 inline constexpr std::uint32_t catalogue_magic_swapped = 0xde120495;
 inline constexpr std::size_t catalogue_header_size = 28;
 
+// ---- Files ----------------------------------------------------------------------------------
+
+// A descriptor open for reading on the regular file at path, or -1 when it cannot be opened or
+// is anything else (a directory, a FIFO, a device). Never blocks.
+int open_regular_file(const char* path);
+
 // ---- Locale names and catalogue paths --------------------------------------------------------
 
 // 0 for a locale name that must never become a path level: one that contains "/", or is "."
