@@ -153,7 +153,10 @@ std::size_t read_alias_file(const char* directory, std::size_t length) {
     ++added;
   }
   std::fclose(file);
-  if (added > 0) std::qsort(table.entries, table.count, sizeof(alias_entry), compare_aliases);
+  if (added > 0) {
+    std::qsort(table.entries, table.count, sizeof(alias_entry), compare_aliases);
+    ++catalogue_generation;
+  }
   return added;
 }
 
