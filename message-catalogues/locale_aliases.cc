@@ -124,7 +124,8 @@ std::size_t read_alias_file(const char* directory, std::size_t length) {
   std::memcpy(path.data() + root_length, directory, length);
   std::memcpy(path.data() + root_length + length, file_name, sizeof file_name);
 
-  const int fd = open_regular_file(path.data());
+  struct stat status;
+  const int fd = open_regular_file(path.data(), &status);
   if (fd < 0) return 0;
   std::FILE* file = fdopen(fd, "r");
   if (file == nullptr) {

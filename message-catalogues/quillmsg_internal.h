@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "quillmsg.h"
 
 namespace quillmsg {
@@ -91,9 +93,9 @@ inline constexpr std::size_t catalogue_header_size = 28;
 
 // ---- Files ----------------------------------------------------------------------------------
 
-// A descriptor open for reading on the regular file at path, or -1 when it cannot be opened or
-// is anything else (a directory, a FIFO, a device). Never blocks.
-int open_regular_file(const char* path);
+// A descriptor open for reading on the regular file at path, with its status in *status, or -1
+// when it cannot be opened or is anything else (a directory, a FIFO, a device). Never blocks.
+int open_regular_file(const char* path, struct stat* status);
 
 // ---- Locale names and catalogue paths --------------------------------------------------------
 

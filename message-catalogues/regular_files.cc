@@ -9,12 +9,11 @@
 
 namespace quillmsg {
 
-int open_regular_file(const char* path) {
+int open_regular_file(const char* path, struct stat* status) {
   // O_NONBLOCK changes nothing for a regular file, which is all that is read from here on.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode)) {
     close(fd);
     return -1;
   }
