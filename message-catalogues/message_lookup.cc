@@ -1,6 +1,9 @@
 // dcgettext__: chooses the domain's catalogue directory, reads the user's locale list for the
 // category from the environment and returns the first translation that one of the locales'
 // catalogues (or their fallbacks) holds, else the identifier itself, with errno untouched.
+// What a lookup derives from its key (the entries its locales give) is kept for the next
+// lookup of the same key, so that a repeated lookup costs one pass over the environment and
+// the search of the catalogues that can answer.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -281,7 +284,6 @@ const char* dcgettext__(const char* domain, const char* msgid, int category) {
     if (directory.root != nullptr) {
       const char* prefixed = apply_root_prefix(directory.base, directory.root);
       if (prefixed == nullptr) return msgid;
-      std::free(scope.built_directory);
       scope.built_directory = const_cast<char*>(prefixed);
       whole_directory = prefixed;
     }
