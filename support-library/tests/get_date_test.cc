@@ -195,6 +195,11 @@ TEST(GetDate, RetriesADayAwayWhenTheLocalTimeIsOutOfReachButTheZoneIsGiven) {
         {"1970-01-01 00:00 utc", 0, "local 01:00 on the first day"},
         {"1970-01-01 00:00", fails, "without a zone the local time is before 1970"},
     });
+    // The retry moved the day forward: a weekday still counts from the day the text means.
+    check_dates(u(1970, 1, 1, 12), {
+        {"thursday 00:00 utc", 0, "the first day itself, a Thursday"},
+        {"friday 00:00 utc", u(1970, 1, 2), "the day after, not a week on"},
+    });
   }
   given_time_zone zone("EST5");
   check_dates(christmas, {
