@@ -156,28 +156,6 @@ QUILLCORE_API int xstrtod(const char* text, char** end, double* result);
 // 0 with errno EINVAL and *end null. Otherwise errno is left as it was.
 QUILLCORE_API double strtod(const char* text, char** end);
 
-// ---- Free-form dates ---------------------------------------------------------------------------
-
-// Seconds since 1970-01-01 00:00 UTC, unsigned 32 bits (declared again with the calendar
-// functions below).
-using time_value = std::uint32_t;
-
-// The time named by text, a free-form English date such as "next friday 10:30",
-// "2024-03-31 12:00:00 +0200" or "3 days ago", read against the local time of *now (of the
-// current time when now is null). What the text leaves out comes from the reference: without
-// a time of day it means midnight, except that relative items alone keep the reference's clock,
-// so "now" is *now itself. A weekday counts from that day onwards ("friday" is today on a
-// Friday) and is ignored beside a date. Returns all bits set when text is null or not
-// understood, names a time, zone, date or weekday twice, holds a number or sum beyond the
-// 32-bit int range, names a local time that does not exist (skipped by a change to daylight
-// saving) without a zone, or lands outside the range of time_value. Not reentrant.
-QUILLCORE_API time_value get_date(const char* text, const time_value* now);
-
-// The parser behind get_date, over the text and state that get_date prepares (without them it
-// reads an empty text): 0 when the text is accepted, 1 when it is not, 2 when the parser's
-// stacks would need more than 10000 entries. Not reentrant.
-QUILLCORE_API int gd_parse();
-
 // ---- Calendar normalisation ------------------------------------------------------------------
 
 // Seconds since 1970-01-01 00:00 UTC, unsigned 32 bits: every value names a moment of 1970 to
@@ -208,6 +186,31 @@ QUILLCORE_API time_value mktime(std::tm* tp);
 // cache *offset, which only speeds up later calls with the same cache (start it at 0). Fails as
 // mktime, also when convert does, and when four conversions do not find the time.
 QUILLCORE_API time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset);
+
+// ---- Free-form dates ---------------------------------------------------------------------------
+
+// The time named by text, a free-form English date such as "next friday 10:30",
+// "2024-03-31 12:00:00 +0200" or "3 days ago", read against the local time of *now (of the
+// current time when now is null). What the text leaves out comes from the reference: without
+// a time of day it means midnight, except that relative items alone keep the reference's clock
+// and daylight-saving flag, so "now" is *now itself and "tomorrow" keeps the clock time across
+// a change of daylight saving. A weekday counts from that day on: "friday" and "next friday"
+// are today on a Friday, "last friday" a week before; beside a date it is ignored. Read as
+// written all the same: "ago" turns round every relative item before it, not only its own; in
+// "jan 2 1998" the number is a time of day (19:98, so 20:38) unless a comma follows the day or
+// a time came first; a signed number after hh:mm is a zone, never range-checked; two-digit
+// years below 69 are in the 2000s; a day or month out of range carries over ("2024-02-30" is
+// 1 March). Returns all bits set when text is null or not understood, names a time, zone, date
+// or weekday twice, has an hour outside its meridian ("13pm", "0am"), holds a number or sum
+// beyond the 32-bit int range, names a local time that a change to daylight saving skips
+// (with a zone it is read in that zone instead, unless a weekday moved it there), or lands
+// outside the range of time_value. Not reentrant.
+QUILLCORE_API time_value get_date(const char* text, const time_value* now);
+
+// The parser behind get_date, over the text and state that get_date prepares (without them it
+// reads an empty text): 0 when the text is accepted, 1 when it is not, 2 when the parser's
+// stacks would need more than 10000 entries. Not reentrant.
+QUILLCORE_API int gd_parse();
 
 // ---- Time formatting -------------------------------------------------------------------------
 
