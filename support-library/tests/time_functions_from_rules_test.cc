@@ -56,8 +56,8 @@ std::tm calendar(std::int64_t year, int month, int day, int hour = 0, int minute
 
 std::string fields(const std::tm& tm) {
   char text[120];
-  std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d wday %d yday %d isdst %d",
-                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+  std::snprintf(text, sizeof text, "%lld-%lld-%d %d:%d:%d wday %d yday %d isdst %d",
+                tm.tm_year + 1900LL, tm.tm_mon + 1LL, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                 tm.tm_wday, tm.tm_yday, tm.tm_isdst);
   return text;
 }
@@ -258,6 +258,33 @@ TEST(MktimeFromRules, AcceptsExactlyTheRangeOfTheTimeValue) {
       EXPECT_EQ(tm.tm_hour, c.hour) << c.what;
     }
   }
+}
+
+TEST(MktimeFromRules, RefusesEveryFieldAtTheIntLimits) {
+  given_time_zone zone(new_york_zone);
+  int std::tm::*const members[] = {&std::tm::tm_sec,  &std::tm::tm_min, &std::tm::tm_hour,
+                                   &std::tm::tm_mday, &std::tm::tm_mon, &std::tm::tm_year};
+  for (int std::tm::*member : members) {
+    for (int extreme : {INT_MIN, INT_MAX}) {
+      std::tm tm = request(2024, 7, 1, 12, 0, 0, -1);
+      tm.*member = extreme;
+      std::tm before = tm;
+      if (member == &std::tm::tm_sec && extreme == INT_MAX) {
+        // 68 years on from 2024 is still inside the range.
+        EXPECT_EQ(quillcore::mktime(&tm), utc_seconds(2024, 7, 1, 16) + INT_MAX);
+        EXPECT_EQ(fields(tm), expected_fields(utc_seconds(2092, 7, 19, 19, 14, 7), -4 * 3600, 1));
+        continue;
+      }
+      EXPECT_EQ(quillcore::mktime(&tm), failed_time) << fields(before);
+      EXPECT_EQ(fields(tm), fields(before));
+    }
+  }
+  std::tm past_the_top = request(2024, 13, 1, 0, 0, 0, 0);
+  past_the_top.tm_year = INT_MAX;
+  EXPECT_EQ(quillcore::mktime(&past_the_top), failed_time) << "the year wraps, and is refused";
+  std::tm below_the_bottom = request(2024, 0, 1, 0, 0, 0, 1);
+  below_the_bottom.tm_year = INT_MIN;
+  EXPECT_EQ(quillcore::mktime(&below_the_bottom), failed_time);
 }
 
 // ---- __mktime_internal with converters of the test's own ----------------------------------------
@@ -486,6 +513,9 @@ TEST(FormatterFromRules, AppliesFlagsAndWidthsInTwoStages) {
       {"%^30c", "      TUE MAR  5 04:07:09 2024", "padding, then capitals"},
       {"%-^B|%0^5a", "MARCH|00TUE", "flags in any order"},
       {"%5Ey|%_3Oe|%4OH", "   24|  5|  04", "a valid modifier keeps the width"},
+      {"%10d|%010d|%005d", "        05|0000000005|00005", "zeros as flags, then the width"},
+      {"%P%A|%^a%a|%5d%d", "amTuesday|TUETue|   0505", "flags and width end with their conversion"},
+      {"%^12D|%^%|%5%", "    03/05/24|%|    %", "more pieces with flags"},
       {"\xc3\xa9%Y\xe9", "\xc3\xa9" "2024\xe9", "bytes above 127 are copied"},
   };
   given_time_zone zone(utc_zone);
@@ -573,9 +603,18 @@ TEST(FormatterFromRules, HoursMeridianWeeksAndYearsAtTheirEdges) {
 
   std::tm far = tuesday;
   far.tm_year = INT_MAX;
-  EXPECT_EQ(formatted("%Y", far), "2147485547") << "years are formatted exactly";
+  EXPECT_EQ(formatted("%Y|%C|%y", far), "2147485547|21474855|47") << "years are formatted exactly";
   far.tm_year = INT_MIN;
-  EXPECT_EQ(formatted("%Y", far), "-2147481748");
+  EXPECT_EQ(formatted("%Y|%C|%y|%012Y", far), "-2147481748|-21474818|52|-02147481748");
+  std::tm odd = tuesday;
+  odd.tm_yday = -5;
+  odd.tm_mday = 32;
+  EXPECT_EQ(formatted("%j|%d", odd), "-04|32") << "the sign counts in the natural width";
+  EXPECT_EQ(formatted("%s", odd), std::to_string(utc_seconds(2024, 4, 1, 4, 7, 9)))
+      << "%s normalises a copy";
+  char direct[64];
+  ASSERT_EQ(quillcore::_strftime_copytm(direct, sizeof direct, "%c", &tuesday), 24u);
+  EXPECT_STREQ(direct, "Tue Mar  5 04:07:09 2024") << "the worker gives the same";
   std::tm unnamed = tuesday;
   unnamed.tm_wday = 7;
   unnamed.tm_mon = 12;
@@ -660,6 +699,16 @@ TEST(FormatterFromRules, ZoneOffsetsAndNamesFollowTheRules) {
     given_time_zone zone(c.zone);
     EXPECT_EQ(formatted(c.format, c.tm), c.expected) << c.zone << ": " << c.what;
   }
+}
+
+TEST(FormatterFromRules, ReadsTheZoneAgainInEveryCall) {
+  given_time_zone zone(utc_zone);
+  setenv("TZ", new_york_zone, 1);
+  EXPECT_EQ(formatted("%Z", calendar(2024, 1, 15, 12, 0, 0, 0)), "EST") << "without tzset";
+  std::tm winter = request(2024, 1, 15, 12, 0, 0, -1);
+  EXPECT_EQ(quillcore::mktime(&winter), utc_seconds(2024, 1, 15, 17)) << "mktime after it";
+  setenv("TZ", berlin_zone, 1);
+  EXPECT_EQ(formatted("%z", calendar(2024, 1, 15, 12, 0, 0, 0)), "+0100");
 }
 
 TEST(FormatterFromRules, ResultFitsOnlyWithRoomForTheTerminator) {
