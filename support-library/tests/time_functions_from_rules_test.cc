@@ -687,6 +687,8 @@ TEST(FormatterFromRules, ZoneOffsetsAndNamesFollowTheRules) {
        "southern winter"},
       {"IST-5:30", calendar(2024, 6, 15, 12, 0, 0, 0), "%z", "+0530", "half an hour east"},
       {"NST3:30", calendar(2024, 6, 15, 12, 0, 0, 0), "%z", "-0330", "half an hour west"},
+      {utc_zone, calendar(2100, 1, 1, 0, 0, 0, 0), "%s", "4102444800",
+       "beyond 2038 the count is unsigned"},
       {utc_zone, calendar(2106, 2, 7, 6, 28, 15, 0), "%s|%z", "4294967295|+0000",
        "the last second is genuine, not a failure"},
       {utc_zone, calendar(2106, 2, 7, 6, 28, 16, 0), "%s|[%z]", "4294967295|[]",
