@@ -949,12 +949,14 @@ std::int32_t matcher::run(match_registers* regs) {
       if (resume < length_ && resume + 3 <= length_) {
         unsigned char op = code_[resume];
         std::int32_t target = target_of(code_, resume);
-        bool in_code = target >= 0 && target < length_;
+        // Only a jump back ends a loop's round: a forward jump onto a loop (the skip of an
+        // operand repeated zero times) is where an alternative goes on.
+        bool jumps_back = target >= 0 && target < resume;
         // This point belonged to a round of a loop that is being abandoned.
-        if ((op == OP_JUMP || op == OP_MAYBE_POP_JUMP || op == OP_POP_JUMP) && in_code &&
+        if ((op == OP_JUMP || op == OP_MAYBE_POP_JUMP || op == OP_POP_JUMP) && jumps_back &&
             code_[target] == OP_FAIL_JUMP)
           continue;
-        if (op == OP_COUNT_JUMP && in_code && code_[target] == OP_COUNT_ENTER) continue;
+        if (op == OP_COUNT_JUMP && jumps_back && code_[target] == OP_COUNT_ENTER) continue;
       }
       p = resume;
       break;

@@ -58,6 +58,8 @@ const match_case match_cases[] = {
      "0-1 0-0"},
     {"a repeated never-matching interval ends", 0, intervals, "a\\{0\\}*", "aa", 0, 0, "0-0"},
     {"a repeated optional interval ends", 0, intervals, "a\\{0,1\\}*", "aab", 0, 2, "0-2"},
+    {"an alternative that skips a zero-count operand goes on into a loop", 0, intervals,
+     "x\\|a\\{0\\}b*c", "bc", 0, 2, "0-2"},
     {"an interval takes at most its upper count", 0, intervals, "a\\{2,3\\}", "aaaa", 0, 3,
      "0-3"},
     {"an interval needs its lower count", 0, intervals, "a\\{2,3\\}", "a", 0, -1, ""},
