@@ -174,7 +174,8 @@ std::int32_t re_compile_fastmap(compiled_pattern* pattern) {
       case OP_COUNT_JUMP: {
         if (!fits(op == OP_COUNT_JUMP ? 5 : 3)) return -2;
         p = target_of(code, at);
-        if (read_offset(code + at + 1) > 0) break;
+        // An offset of 0 (a zero-count interval over nothing) leads on, not back into a loop.
+        if (read_offset(code + at + 1) >= 0) break;
         if (p < 0 || p >= end) return -2;
         // A jump back: the loop's body consumed nothing, so the path goes on behind the loop.
         if (code[p] != OP_FAIL_JUMP && code[p] != OP_COUNT_ENTER) break;
