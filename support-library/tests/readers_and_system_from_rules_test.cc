@@ -257,6 +257,9 @@ const std::vector<token_case>& token_cases() {
       {"a count of 0 still lets a changed set rebuild the table",
        "a b,c d",
        {{" ", 0, "a", 20}, {",", 0, "b", 20}, {",", 0, "c d", 20}}},
+      {"a negative count is not used either",
+       "a b,c d",
+       {{" ", -1, "a", 20}, {",", -1, "b", 20}, {" ", -1, "c", 20}}},
       {"a null text keeps the previous set",
        "a,b c,d",
        {{",", 1, "a", 20}, {remembered, 0, "b c", 20}, {remembered, 5, "d", 20},
@@ -437,6 +440,37 @@ TEST(ReadTokenFromRules, EndsTheProcessWhenTheBufferCannotGrow) {
     EXPECT_EQ(result.err, "reader: Memory exhausted\n") << test_support::describe(result);
     EXPECT_EQ(result.out, "");
   }
+}
+
+// With xmalloc_exit_failure 0 the allocators return null after the message, and the readers
+// give up without losing their caller's storage.
+TEST(ReadTokenFromRules, GivesUpWithoutLosingStorageWhenTheAllocatorsMayReturnNull) {
+  test_support::process_result result = test_support::run_in_child([] {
+    quillcore::set_program_name("reader");
+    quillcore::xmalloc_exit_failure = 0;
+    given_stream long_token(stream_kind::memory, repeated('x', 25));
+    quillcore::tokenbuffer tb;
+    quillcore::init_tokenbuffer(&tb);
+    char* first = tb.buffer;
+    quillcore::tokenbuffer unmade{7, nullptr};
+    int length, count;
+    char** tokens = &first;
+    int* lengths = &length;
+    {
+      test_support::replaced_allocator failing(test_support::failing_allocator());
+      length = quillcore::readtoken(long_token.get(), " ", 1, &tb);
+      quillcore::init_tokenbuffer(&unmade);
+      given_stream list(stream_kind::memory, "a b");
+      count = quillcore::readtokens(list.get(), 0, " ", 1, &tokens, &lengths);
+    }
+    std::printf("%d %d %s | %d %s | %d %s %s", length, tb.size,
+                tb.buffer == first ? "kept" : "moved", unmade.size, unmade.buffer == nullptr ? "null" : "block", count,
+                tokens == nullptr ? "null" : "?", lengths == nullptr ? "null" : "?");
+    std::free(tb.buffer);
+  });
+  EXPECT_TRUE(result.exited && result.status == 0) << test_support::describe(result);
+  EXPECT_EQ(result.out, "-1 20 kept | 0 null | -1 null null");
+  EXPECT_NE(result.err.find("reader: Memory exhausted\n"), std::string::npos);
 }
 
 // ---- readtokens ---------------------------------------------------------------------------------
@@ -678,7 +712,7 @@ TEST(LineReaderFromRules, GrowsACallersBufferByTheSameSteps) {
 
 struct offset_case {
   const char* what;
-  std::size_t size;      // of the caller's buffer, 0 for a null one
+  std::size_t size;      // of the caller's buffer, 0 for a null one (with a stale *n)
   std::size_t offset;
   std::string stream_bytes;
   int result;
@@ -697,6 +731,8 @@ TEST(LineReaderFromRules, StoresFromTheOffsetAndKeepsWhatLiesBeforeIt) {
       {"an offset equal to 64 with a null buffer", 0, 64, "ab\ncd", 3, "ab\n", 128, 'c'},
       {"an offset at the end of the stream stores a NUL there and gives 0", 64, 10, "", 0, "", 64,
        EOF},
+      {"offset 0 at the end of the stream gives -1 and stores nothing", 16, 0, "", -1, "", 16,
+       EOF},
       {"an offset with a null buffer at the end of the stream gives 0", 0, 10, "", 0, "", 64,
        EOF},
       {"an offset equal to the size at the end of the stream still grows", 16, 16, "", 0, "", 80,
@@ -709,13 +745,15 @@ TEST(LineReaderFromRules, StoresFromTheOffsetAndKeepsWhatLiesBeforeIt) {
     for (const offset_case& row : cases) {
       std::string where = std::string(name_of(kind)) + ": " + row.what;
       given_stream stream(kind, row.stream_bytes);
-      std::size_t n = row.size;
+      // A null buffer comes with a stale size, which must not count.
+      std::size_t n = row.size != 0 ? row.size : 1000;
       char* line = nullptr;
-      std::string prefix;
+      std::string original, prefix;
       if (row.size != 0) {
         line = static_cast<char*>(std::malloc(row.size));
         for (std::size_t i = 0; i < row.size; ++i) line[i] = static_cast<char>('A' + i % 26);
-        prefix.assign(line, std::min(row.offset, row.size));
+        original.assign(line, row.size);
+        prefix = original.substr(0, std::min(row.offset, row.size));
       }
       char* before = line;
       int result = quillcore::getstr(&line, &n, stream.get(), '\n', row.offset);
@@ -733,7 +771,7 @@ TEST(LineReaderFromRules, StoresFromTheOffsetAndKeepsWhatLiesBeforeIt) {
           EXPECT_EQ(n, row.size_after) << where;
         }
         if (line != nullptr) {
-          EXPECT_EQ(std::string(line, prefix.size()), prefix) << where;
+          EXPECT_EQ(std::string(line, original.size()), original) << where;
         }
       }
       EXPECT_EQ(std::fgetc(stream.get()), row.next_byte) << where;
@@ -762,6 +800,16 @@ TEST(LineReaderFromRules, RefusesNullArgumentsAndAGrowthThatWouldOverflow) {
   EXPECT_EQ(small, kept);
   EXPECT_EQ(huge_n, huge);
   std::free(small);
+
+  // A growth that memory cannot give: the same.
+  char* one = static_cast<char*>(std::malloc(1));
+  kept = one;
+  const std::size_t vast = SIZE_MAX / 4 + 1;
+  std::size_t vast_n = vast;
+  EXPECT_EQ(quillcore::getstr(&one, &vast_n, stream.get(), '\n', vast), -1);
+  EXPECT_EQ(one, kept);
+  EXPECT_EQ(vast_n, vast);
+  std::free(one);
 }
 
 TEST(LineReaderFromRules, AReadErrorEndsALineAsTheEndDoesAndAnEarlierOneEndsNothing) {
