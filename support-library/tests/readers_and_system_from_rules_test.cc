@@ -791,25 +791,17 @@ TEST(LineReaderFromRules, RefusesNullArgumentsAndAGrowthThatWouldOverflow) {
   EXPECT_EQ(quillcore::getdelim(&line, &n, '\n', nullptr), -1);
   EXPECT_EQ(line, nullptr);
 
-  // A size whose double does not fit: the buffer and the size stay as they were.
-  char* small = static_cast<char*>(std::malloc(1));
-  char* kept = small;
-  const std::size_t huge = SIZE_MAX / 2 + 1;
-  std::size_t huge_n = huge;
-  EXPECT_EQ(quillcore::getstr(&small, &huge_n, stream.get(), '\n', huge), -1);
-  EXPECT_EQ(small, kept);
-  EXPECT_EQ(huge_n, huge);
-  std::free(small);
-
-  // A growth that memory cannot give: the same.
-  char* one = static_cast<char*>(std::malloc(1));
-  kept = one;
-  const std::size_t vast = SIZE_MAX / 4 + 1;
-  std::size_t vast_n = vast;
-  EXPECT_EQ(quillcore::getstr(&one, &vast_n, stream.get(), '\n', vast), -1);
-  EXPECT_EQ(one, kept);
-  EXPECT_EQ(vast_n, vast);
-  std::free(one);
+  // A size whose double does not fit, and a growth that memory cannot give: the buffer and the
+  // size stay as they were.
+  for (std::size_t size : {SIZE_MAX / 2 + 1, SIZE_MAX / 4 + 1}) {
+    char* small = static_cast<char*>(std::malloc(1));
+    char* kept = small;
+    std::size_t n_kept = size;
+    EXPECT_EQ(quillcore::getstr(&small, &n_kept, stream.get(), '\n', size), -1) << size;
+    EXPECT_EQ(small, kept) << size;
+    EXPECT_EQ(n_kept, size);
+    std::free(small);
+  }
 }
 
 TEST(LineReaderFromRules, AReadErrorEndsALineAsTheEndDoesAndAnEarlierOneEndsNothing) {
