@@ -24,6 +24,7 @@
 #include "child_process.h"
 #include "quillcore.h"
 #include "system_clock.h"
+#include "system_seams.h"
 #include "system_version.h"
 #include "time_conversion.h"
 #include "time_zone_seam.h"
@@ -34,11 +35,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// The host's clock call is never reached from this program: a test that needs the setter
-// catches the record itself.
-int refuse_to_set_the_clock(std::uint32_t, const platform::DATETIME&) { return 1; }
-[[maybe_unused]] const platform::date_time_setter clock_guard =
-    platform::replace_date_time_setter(refuse_to_set_the_clock);
+using test_support::environment_variable;
 
 // ---- Streams ------------------------------------------------------------------------------------
 
@@ -846,25 +843,6 @@ TEST(LineReaderFromRules, AReadErrorEndsALineAsTheEndDoesAndAnEarlierOneEndsNoth
 
 // ---- System description -------------------------------------------------------------------------
 
-// Sets an environment variable (or removes it, for nullopt) while alive.
-class environment_variable {
- public:
-  environment_variable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  ~environment_variable() { set(old_); }
-  environment_variable(const environment_variable&) = delete;
-  environment_variable& operator=(const environment_variable&) = delete;
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value) setenv(name_, value->c_str(), 1);
-    else unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class given_system_version {
  public:
