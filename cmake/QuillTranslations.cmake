@@ -1,7 +1,8 @@
 # quill_add_translations(DOMAIN FOLDER): compiles every LANG.trn of FOLDER (relative to the
 # calling directory) into <build>/locale/LANG/LC_MESSAGES/DOMAIN.mo as part of the default build,
 # recompiling a catalogue when its text or the compiler changes, and installs the catalogues
-# under share/locale of the install prefix. The compiler is the target quill-catalogue.
+# under share/locale of the install prefix. The compiler is the target quillkit::quill-catalogue,
+# built beside or found with find_package(quillkit).
 function(quill_add_translations domain folder)
   get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT IS_DIRECTORY ${folder})
@@ -19,8 +20,8 @@ function(quill_add_translations domain folder)
     set(catalogue ${directory}/${domain}.mo)
     add_custom_command(OUTPUT ${catalogue}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
-      COMMAND quill-catalogue -o ${catalogue} ${source}
-      DEPENDS ${source} quill-catalogue
+      COMMAND quillkit::quill-catalogue -o ${catalogue} ${source}
+      DEPENDS ${source} quillkit::quill-catalogue
       COMMENT "Compiling the ${language} catalogue of ${domain}"
       VERBATIM)
     list(APPEND catalogues ${catalogue})
