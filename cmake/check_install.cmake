@@ -9,6 +9,7 @@
 # directories (passed as BINDIR...). absolute: configures SOURCE afresh in WORK/build with
 # absolute install directories, as packaging systems pass them, builds and installs that;
 # absolute-libdir does the same with only the library directory absolute.
+cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_checks.cmake)
 
 file(REMOVE_RECURSE ${WORK})
