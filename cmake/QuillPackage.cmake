@@ -41,3 +41,29 @@ if(GTest_FOUND AND QUILL_PKG_CONFIG)
   # Both install from this build tree into places of their own, but the manifest is one file.
   set_tests_properties(quillkit.install.relative-directories PROPERTIES RESOURCE_LOCK install-manifest)
 endif()
+
+# The relocatable binary archive: `cpack -G TGZ` in the build tree packs the install tree into
+# quillkit-VERSION-Linux-ARCH.tar.gz. It works wherever it is unpacked: the program finds its
+# libraries by a run path relative to itself, the pkg-config files and the CMake package find
+# their prefix from their own place.
+set(CPACK_GENERATOR TGZ)
+set(CPACK_PACKAGE_NAME quillkit)
+set(CPACK_PACKAGE_VENDOR Ferrin)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_FILE_NAME quillkit-${PROJECT_VERSION}-Linux-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_SOURCE_GENERATOR "")
+include(CPack)
+
+if(GTest_FOUND AND QUILL_PKG_CONFIG)
+  add_test(NAME quillkit.archive.works-where-it-is-unpacked
+    COMMAND ${CMAKE_COMMAND} ${install_check_arguments} -DREADELF=${CMAKE_READELF}
+            -DCPACK=${CMAKE_CPACK_COMMAND} -DWORK=${PROJECT_BINARY_DIR}/archive-check
+            -DBINDIR=${CMAKE_INSTALL_BINDIR} -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+            -DLOCALEDIR=${CMAKE_INSTALL_LOCALEDIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_archive.cmake)
+  # cpack installs this build tree too, and its install step rewrites the same manifest.
+  set_tests_properties(quillkit.archive.works-where-it-is-unpacked PROPERTIES
+                       RESOURCE_LOCK install-manifest)
+endif()
