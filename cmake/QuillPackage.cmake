@@ -25,7 +25,7 @@ if(GTest_FOUND AND QUILL_PKG_CONFIG)
   set(install_check_arguments -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${PROJECT_BINARY_DIR}
       -DPKG_CONFIG=${QUILL_PKG_CONFIG} -DCXX=${CMAKE_CXX_COMPILER} -DCC=${CMAKE_C_COMPILER}
       -DGENERATOR=${CMAKE_GENERATOR} -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
-      "-DFLAGS=${consumer_flags}")
+      -DREADELF=${CMAKE_READELF} "-DFLAGS=${consumer_flags}")
   add_test(NAME quillkit.install.relative-directories
     COMMAND ${CMAKE_COMMAND} -DLAYOUT=relative ${install_check_arguments}
             -DWORK=${PROJECT_BINARY_DIR}/install-check/relative
@@ -58,7 +58,7 @@ include(CPack)
 
 if(GTest_FOUND AND QUILL_PKG_CONFIG)
   add_test(NAME quillkit.archive.works-where-it-is-unpacked
-    COMMAND ${CMAKE_COMMAND} ${install_check_arguments} -DREADELF=${CMAKE_READELF}
+    COMMAND ${CMAKE_COMMAND} ${install_check_arguments}
             -DCPACK=${CMAKE_CPACK_COMMAND} -DWORK=${PROJECT_BINARY_DIR}/archive-check
             -DBINDIR=${CMAKE_INSTALL_BINDIR} -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
             -DLOCALEDIR=${CMAKE_INSTALL_LOCALEDIR}

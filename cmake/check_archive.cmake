@@ -31,6 +31,7 @@ if(NOT dynamic MATCHES "RUNPATH[^\n]*\\[\\$ORIGIN/${up}\\]")
   message(FATAL_ERROR "the unpacked program's run path is not relative to it:\n${dynamic}")
 endif()
 quill_check_program(${root}/${BINDIR} ${root}/${LOCALEDIR})
+quill_check_package_files(${root}/${LIBDIR} ${READELF})
 quill_check_pkg_config(${root}/${LIBDIR}/pkgconfig ${WORK}/pkg-config "${CXX}" "${FLAGS}")
 quill_check_cmake_package(${root}/${LIBDIR}/cmake/quillkit ${WORK}/cmake-package "${CXX}" "${FLAGS}"
                           ${GENERATOR} ${MAKE_PROGRAM})

@@ -1,5 +1,5 @@
 # cmake -DLAYOUT=relative|absolute|absolute-libdir -DSOURCE=dir -DBUILD=dir -DWORK=dir -DPKG_CONFIG=pkg-config
-#       -DCXX=c++ -DCC=cc -DGENERATOR=Ninja -DMAKE_PROGRAM=ninja [-DFLAGS=...]
+#       -DCXX=c++ -DCC=cc -DGENERATOR=Ninja -DMAKE_PROGRAM=ninja -DREADELF=readelf [-DFLAGS=...]
 #       [-DBINDIR= -DLIBDIR= -DINCLUDEDIR= -DLOCALEDIR=] -P check_install.cmake
 # Installs the package into WORK/prefix, a place its configuration never heard of, and checks
 # it as its users meet it: the install manifest lists exactly the files installed, the program
@@ -78,6 +78,7 @@ quill_expect_equal("the link bin/[" "${bracket}" "test")
 
 include(${CMAKE_CURRENT_LIST_DIR}/program_checks.cmake)
 quill_check_program(${BINDIR} ${LOCALEDIR})
+quill_check_package_files(${LIBDIR} ${READELF})
 quill_check_pkg_config(${LIBDIR}/pkgconfig ${WORK}/pkg-config "${CXX}" "${FLAGS}")
 quill_check_cmake_package(${LIBDIR}/cmake/quillkit ${WORK}/cmake-package "${CXX}" "${FLAGS}" ${GENERATOR}
                           ${MAKE_PROGRAM})
