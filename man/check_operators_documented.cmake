@@ -2,20 +2,13 @@
 # Every operator that the program's help names ("-eq", "-nt", "!", "(", "--help", "-l" ...) must
 # stand as a word of the rendered manual page.
 cmake_policy(VERSION 3.25)
-if(NOT GROFF)
-  message("groff is not installed: the page cannot be rendered here")
-  cmake_language(EXIT 77)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/render_page.cmake)
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help ERROR_VARIABLE banner
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --help failed")
 endif()
-execute_process(COMMAND ${GROFF} -man -Tascii -P-cbou ${PAGE} OUTPUT_VARIABLE page
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "groff cannot render ${PAGE}")
-endif()
+quill_render_page(${PAGE} page)
 
 # The words of a text. Brackets and semicolons would upset CMake's lists, and "[-n]" means
 # "-n", so they become blanks; a word's trailing punctuation is dropped.

@@ -26,6 +26,24 @@ struct qgrep_case {
   const char* shows;
 };
 
+// Runs each case with `input` on standard input, in `directory` (empty: the current one).
+void run_cases(const std::vector<qgrep_case>& cases, const std::string& input,
+               const std::string& directory) {
+  for (const qgrep_case& row : cases) {
+    test_support::program_invocation invocation;
+    invocation.path = EXAMPLE_QGREP;
+    invocation.argv = {"qgrep"};
+    invocation.argv.insert(invocation.argv.end(), row.arguments.begin(), row.arguments.end());
+    invocation.input = input;
+    invocation.directory = directory;
+    test_support::process_result result = test_support::run_program(invocation);
+    std::string where = std::string(row.shows) + "\n" + test_support::describe(result);
+    EXPECT_EQ(result.status, row.status) << where;
+    EXPECT_EQ(result.out, row.out) << where;
+    EXPECT_EQ(result.err, row.err) << where;
+  }
+}
+
 TEST(Qgrep, SelectsCountsAndNumbersLines) {
   const std::vector<qgrep_case> cases = {
       {{"owl"}, 0, "the owl looked up\n", "", "basic syntax, case matters"},
@@ -46,18 +64,7 @@ TEST(Qgrep, SelectsCountsAndNumbersLines) {
       {{"-c", "whale"}, 1, "0\n", "", "nothing selected: status 1, the count is still shown"},
       {{"whale"}, 1, "", "", "nothing selected"},
   };
-  for (const qgrep_case& row : cases) {
-    test_support::program_invocation invocation;
-    invocation.path = EXAMPLE_QGREP;
-    invocation.argv = {"qgrep"};
-    invocation.argv.insert(invocation.argv.end(), row.arguments.begin(), row.arguments.end());
-    invocation.input = poem;
-    test_support::process_result result = test_support::run_program(invocation);
-    std::string where = std::string(row.shows) + "\n" + test_support::describe(result);
-    EXPECT_EQ(result.status, row.status) << where;
-    EXPECT_EQ(result.out, row.out) << where;
-    EXPECT_EQ(result.err, row.err) << where;
-  }
+  run_cases(cases, poem, "");
 }
 
 TEST(Qgrep, NamesTheFilesWhenThereAreSeveralAndFailsWithTwo) {
@@ -78,18 +85,7 @@ TEST(Qgrep, NamesTheFilesWhenThereAreSeveralAndFailsWithTwo) {
        "an unknown option"},
       {{}, 2, "", "Usage: qgrep [-E] [-i] [-c] [-n] [-v] PATTERN [FILE]...\n", "no pattern"},
   };
-  for (const qgrep_case& row : cases) {
-    test_support::program_invocation invocation;
-    invocation.path = EXAMPLE_QGREP;
-    invocation.argv = {"qgrep"};
-    invocation.argv.insert(invocation.argv.end(), row.arguments.begin(), row.arguments.end());
-    invocation.directory = directory.path();
-    test_support::process_result result = test_support::run_program(invocation);
-    std::string where = std::string(row.shows) + "\n" + test_support::describe(result);
-    EXPECT_EQ(result.status, row.status) << where;
-    EXPECT_EQ(result.out, row.out) << where;
-    EXPECT_EQ(result.err, row.err) << where;
-  }
+  run_cases(cases, "", directory.path());
 }
 
 }  // namespace

@@ -50,6 +50,13 @@ refusal compile_refused(const std::string& text, const std::string& existing_out
 
 const std::string ok = "translation \"x\"\n";
 
+// Compiles `text` as in.trn into out.mo inside a fresh directory.
+test_support::process_result compile_text(const std::string& text) {
+  test_support::temporary_directory directory;
+  directory.write("in.trn", text);
+  return test_support::run_catalogue_compiler({"-o", "out.mo", "in.trn"}, directory.path());
+}
+
 TEST(TranslationTextErrors, EachIsReportedWithItsLineAndLeavesNoOutput) {
   struct row {
     std::string text;
@@ -133,10 +140,7 @@ TEST(TranslationTextErrors, TheTranslationMustAskForTheMessagesArguments) {
   };
   for (const row& r : rows) {
     std::string text = "message \"" + r.message + "\"\ntranslation \"" + r.translation + "\"\n";
-    test_support::temporary_directory directory;
-    directory.write("in.trn", text);
-    test_support::process_result result =
-        test_support::run_catalogue_compiler({"-o", "out.mo", "in.trn"}, directory.path());
+    test_support::process_result result = compile_text(text);
     if (r.error.empty()) {
       EXPECT_EQ(result.status, 0) << text << test_support::describe(result);
     } else {
@@ -158,10 +162,7 @@ TEST(TranslationTextErrors, ConversionsAreNotCheckedWhereNoFormatIsPrinted) {
       "message \"\"\ntranslation \"Content-Type: text/plain; charset=UTF-8\\n%d\"\n",
   };
   for (const std::string& text : texts) {
-    test_support::temporary_directory directory;
-    directory.write("in.trn", text);
-    test_support::process_result result =
-        test_support::run_catalogue_compiler({"-o", "out.mo", "in.trn"}, directory.path());
+    test_support::process_result result = compile_text(text);
     EXPECT_EQ(result.status, 0) << text << test_support::describe(result);
   }
   // The flag marks only its own entry: the next one is checked again, and its error is told at
