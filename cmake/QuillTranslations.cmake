@@ -1,10 +1,11 @@
 # quill_add_translations(DOMAIN FOLDER [NO_INSTALL]): compiles every LANG.trn of FOLDER
-# (relative to the calling directory) into <build>/locale/LANG/LC_MESSAGES/DOMAIN.mo as part of
-# the default build, recompiling a catalogue when its text or the compiler changes, and installs
-# the catalogues under share/locale of the install prefix unless NO_INSTALL is given. The target
-# DOMAIN-translations builds them; its property QUILL_LOCALE_DIR names the directory that holds
-# them. The compiler is the target quillkit::quill-catalogue, built beside or found with
-# find_package(quillkit).
+# (relative to the calling directory) into <build>/share/locale/LANG/LC_MESSAGES/DOMAIN.mo as part
+# of the default build, recompiling a catalogue when its text or the compiler changes, and
+# installs the catalogues under share/locale of the install prefix unless NO_INSTALL is given.
+# The build tree is laid out as an installed one, so that a program in <build>/bin finds them at
+# ../share/locale as it does when installed. The target DOMAIN-translations builds them; its
+# property QUILL_LOCALE_DIR names the directory that holds them. The compiler is the target
+# quillkit::quill-catalogue, built beside or found with find_package(quillkit).
 function(quill_add_translations domain folder)
   cmake_parse_arguments(arg "NO_INSTALL" "" "" ${ARGN})
   get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -16,7 +17,7 @@ function(quill_add_translations domain folder)
   if(NOT CMAKE_INSTALL_LOCALEDIR)
     set(CMAKE_INSTALL_LOCALEDIR share/locale)
   endif()
-  set(locale_dir ${PROJECT_BINARY_DIR}/locale)
+  set(locale_dir ${PROJECT_BINARY_DIR}/share/locale)
   set(catalogues "")
   foreach(source IN LISTS sources)
     get_filename_component(language ${source} NAME_WLE)
