@@ -200,26 +200,29 @@ QUILLCORE_API extern const std::uint16_t __mon_yday[2][13];
 // tm_isdst negative, which of the two is found depends on the previous call's answer. A tm_sec
 // of 60 or -1 is added after the rest is resolved. Fails with failed_time, leaving *tp alone,
 // for a local time skipped by a change to daylight saving (whatever tm_isdst says), for a time
-// outside 1970 to 2106, or when the conversion fails.
+// outside 1970 to 2106, or when the conversion fails. The zone settings are read once, at the
+// first conversion: after a change of TZ, call tzset (ferrin_strftime also does).
 QUILLCORE_API time_value mktime(std::tm* tp);
 
 // mktime for another converter (convert, for instance one built on UTC) with a caller's offset
 // cache *offset, which only speeds up later calls with the same cache (start it at 0). Fails as
-// mktime, also when convert does.
+// mktime, also when convert does, and when four conversions do not find the time.
 QUILLCORE_API time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset);
 
 // ---- Time formatting -------------------------------------------------------------------------
 
 // Expands format for *tp into buffer (size bytes), as strftime does, with English names and
 // the layouts "%a %b %e %H:%M:%S %Y" for %c, "%m/%d/%y" for %x and "%H:%M:%S" for %X. After
-// "%" come flags ("-" no padding to the natural width, "_" blanks, "0" zeros, "^" capitals), a
-// field width and an "E" or "O" modifier that only makes some conversions invalid; an invalid
-// or unknown conversion is copied as it stands. %s and %z use mktime above, %Z the zone names
-// of TZ. Returns the number of characters written before the terminating NUL, and 0 when they
-// do not all fit in size - 1 (the part already written is left unterminated); a null buffer
-// only counts, against size all the same. Note "%5d" is "   05": the width pads a number that
-// is already padded to its natural width, with blanks unless the "0" flag is given, and zero
-// fill goes after a sign. A day or month outside its range is named "?". *tp is not changed.
+// "%" come flags ("-" no padding to the natural width, "_" blanks, "0" zeros, "^" capitals; no
+// "#", so "%#a" is copied as it stands), a field width and an "E" or "O" modifier that only
+// makes some conversions invalid; an invalid or unknown conversion is copied as it stands. %s
+// and %z use mktime above, %Z the zone names of TZ, read again in every call: %s of a record
+// mktime refuses is 4294967295, and %z gives nothing for it or when tm_isdst is negative.
+// Returns the number of characters written before the terminating NUL, and 0 when they do not
+// all fit in size - 1 (the part already written is left unterminated); a null buffer only
+// counts, against size all the same. Note "%5d" is "   05": the width pads a number that is
+// already padded to its natural width, with blanks unless the "0" flag is given, and zero fill
+// goes after a sign. A day or month outside its range is named "?". *tp is not changed.
 QUILLCORE_API std::size_t ferrin_strftime(char* buffer, std::size_t size, const char* format,
                                           const std::tm* tp);
 
