@@ -118,4 +118,8 @@ int count_bits(int mask);
 // returns how many were added, 0 when the file cannot be opened.
 std::size_t read_alias_file(const char* directory, std::size_t length);
 
+// Whether every directory of the alias list has been read. The list is the environment's own
+// text, so a caller who lengthens that text in place gives it directories to read again.
+bool alias_directories_read();
+
 }  // namespace quillmsg
