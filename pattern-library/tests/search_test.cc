@@ -173,6 +173,15 @@ TEST(Search, FindsWithTheFastmapWhatASearchOfEveryPositionFinds) {
   }
 }
 
+// Every start lies beyond a negative stop; backward, the fastmap must not read the byte before
+// the subject for it (the sanitizers see that read).
+TEST(Search, FindsNothingBeforeANegativeStop) {
+  search_pattern pattern("b", 0, nullptr, true);
+  program_fixture::subject_part subject("abc");
+  EXPECT_EQ(re_search_2(&pattern.record, nullptr, 0, subject.data(), 3, 3, -5, nullptr, -1), -1);
+  EXPECT_EQ(re_search_2(&pattern.record, nullptr, 0, subject.data(), 3, 0, 3, nullptr, -1), -1);
+}
+
 TEST(Search, ComputesTheFastmapOnceAndAgainAfterRecompiling) {
   search_pattern pattern("b", 0, nullptr, true);
   EXPECT_EQ(re_search(&pattern.record, "ab", 2, 0, 2, nullptr), 1);
