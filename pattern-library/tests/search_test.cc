@@ -193,6 +193,21 @@ TEST(Search, ComputesTheFastmapOnceAndAgainAfterRecompiling) {
   EXPECT_EQ(re_search(&pattern.record, "ab", 2, 0, 2, nullptr), 1);
 }
 
+// The skip's analysis of the fastmap and char_map is kept between searches: a caller who
+// changes either in place, behind the same pointers, must still be skipped by what they hold.
+TEST(Search, SkipsByAFastmapAndCharMapChangedInPlace) {
+  program_fixture::case_folding_map folding;
+  search_pattern pattern("[bcBC]", 0, folding.map, true);
+  EXPECT_EQ(re_search(&pattern.record, "aBc", 3, 0, 3, nullptr), 1);
+  pattern.fastmap[static_cast<unsigned char>('b')] = 0;
+  EXPECT_EQ(re_search(&pattern.record, "aBc", 3, 0, 3, nullptr), 2);
+  // a now reads as c, to the skip as to the matcher.
+  folding.map[static_cast<unsigned char>('a')] = 'c';
+  EXPECT_EQ(re_search(&pattern.record, "aBc", 3, 0, 3, nullptr), 0);
+  folding.map[static_cast<unsigned char>('a')] = 'a';
+  EXPECT_EQ(re_search(&pattern.record, "aBc", 3, 0, 3, nullptr), 2);
+}
+
 TEST(Search, PassesOnTheFailuresOfTheFastmapAndTheMatcher) {
   std::int32_t saved = re_max_failures;
   re_max_failures = 4;
