@@ -155,20 +155,11 @@ class matcher {
   bool instruction_fits(std::int32_t at, std::int32_t size) const { return at + size <= length_; }
   // A jump back at `at` to `target` either closes a loop, onto the failure jump that heads it
   // and whose exit lies beyond the jump, or lands on a character that each round consumes (the
-  // one failure point of .* before a newline). Only a damaged program jumps back otherwise, and
-  // such a jump could run for ever without consuming or pushing.
+  // one failure point of .* before a newline).
   bool jump_back_progresses(std::int32_t at, std::int32_t target) const {
-    switch (code_[target]) {
-      case OP_FAIL_JUMP:
-      case OP_FAIL_JUMP_KEEP: return target + 3 <= length_ && target_of(code_, target) > at;
-      case OP_ANY:
-      case OP_SET:
-      case OP_SET_NOT:
-      case OP_WORD_CHAR:
-      case OP_NOT_WORD_CHAR: return true;
-      case OP_EXACT: return target + 1 < length_ && code_[target + 1] > 0;
-      default: return false;
-    }
+    if (code_[target] == OP_FAIL_JUMP || code_[target] == OP_FAIL_JUMP_KEEP)
+      return target + 3 <= length_ && target_of(code_, target) > at;
+    return always_consumes(code_, target, length_);
   }
 
   compiled_pattern* pattern_;
