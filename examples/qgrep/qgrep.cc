@@ -3,7 +3,8 @@
 //
 //   qgrep [-E] [-i] [-c] [-n] [-v] PATTERN [FILE]...
 //
-// The status is grep's: 0 when a line was selected, 1 when none was, 2 on an error.
+// The status is grep's: 0 when a line was selected, 1 when none was, 2 on an error (a write
+// error of the output included).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,11 @@ int main(int argc, char** argv) {
     std::fclose(input);
   }
   quillpat::regfree(&pattern);
+  // Output that could not be written is an error, not a search without results.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "qgrep: write error: %s\n", std::strerror(errno));
+    return 2;
+  }
   if (failed) return 2;
   return selected > 0 ? 0 : 1;
 }

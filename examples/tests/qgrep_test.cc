@@ -2,6 +2,11 @@
 // grep's exit statuses (0 selected, 1 none, 2 error).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +91,27 @@ TEST(Qgrep, NamesTheFilesWhenThereAreSeveralAndFailsWithTwo) {
       {{}, 2, "", "Usage: qgrep [-E] [-i] [-c] [-n] [-v] PATTERN [FILE]...\n", "no pattern"},
   };
   run_cases(cases, "", directory.path());
+}
+
+// As grep, output that cannot be written fails the run (2), whether lines were selected or not.
+TEST(Qgrep, AFailedWriteOfTheOutputIsAnError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+  const std::string report = std::string("qgrep: write error: ") + std::strerror(ENOSPC) + "\n";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"owl"}, {"-c", "owl"}, {"-c", "whale"}}) {
+    test_support::program_invocation invocation;
+    invocation.path = EXAMPLE_QGREP;
+    invocation.argv = {"qgrep"};
+    invocation.argv.insert(invocation.argv.end(), arguments.begin(), arguments.end());
+    invocation.input = poem;
+    invocation.prepare = [] {
+      int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, 1) < 0) _exit(125);
+    };
+    test_support::process_result result = test_support::run_program(invocation);
+    EXPECT_EQ(result.status, 2) << arguments[0] << "\n" << test_support::describe(result);
+    EXPECT_EQ(result.err, report) << test_support::describe(result);
+  }
 }
 
 }  // namespace
