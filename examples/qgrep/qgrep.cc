@@ -3,8 +3,7 @@
 //
 //   qgrep [-E] [-i] [-c] [-n] [-v] PATTERN [FILE]...
 //
-// The status is grep's: 0 when a line was selected, 1 when none was, 2 on an error (a write
-// error of the output included).
+// The status is grep's: 0 when a line was selected, 1 when none was, 2 on an error.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +139,7 @@ int main(int argc, char** argv) {
     std::fclose(input);
   }
   quillpat::regfree(&pattern);
-  // Output that could not be written is an error, not a search without results.
+  // Lines that never reached the output are an error too, not a success.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "qgrep: write error: %s\n", std::strerror(errno));
     return 2;

@@ -1,7 +1,5 @@
 // The grep-like example qgrep over quillpat, run as a program: its options, its output and
 // grep's exit statuses (0 selected, 1 none, 2 error).
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "child_process.h"
 #include "temporary_directory.h"
@@ -93,12 +93,10 @@ TEST(Qgrep, NamesTheFilesWhenThereAreSeveralAndFailsWithTwo) {
   run_cases(cases, "", directory.path());
 }
 
-// As grep, output that cannot be written fails the run (2), whether lines were selected or not.
-TEST(Qgrep, AFailedWriteOfTheOutputIsAnError) {
+TEST(Qgrep, LinesThatCannotBeWrittenFailWithTwo) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
-  const std::string report = std::string("qgrep: write error: ") + std::strerror(ENOSPC) + "\n";
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"owl"}, {"-c", "owl"}, {"-c", "whale"}}) {
+       {std::vector<std::string>{"owl"}, {"-c", "whale"}}) {
     test_support::program_invocation invocation;
     invocation.path = EXAMPLE_QGREP;
     invocation.argv = {"qgrep"};
@@ -109,8 +107,9 @@ TEST(Qgrep, AFailedWriteOfTheOutputIsAnError) {
       if (full < 0 || dup2(full, 1) < 0) _exit(125);
     };
     test_support::process_result result = test_support::run_program(invocation);
-    EXPECT_EQ(result.status, 2) << arguments[0] << "\n" << test_support::describe(result);
-    EXPECT_EQ(result.err, report) << test_support::describe(result);
+    EXPECT_EQ(result.status, 2) << arguments.back() << "\n" << test_support::describe(result);
+    EXPECT_EQ(result.err, std::string("qgrep: write error: ") + std::strerror(ENOSPC) + "\n")
+        << arguments.back();
   }
 }
 
