@@ -139,6 +139,11 @@ int main(int argc, char** argv) {
     std::fclose(input);
   }
   quillpat::regfree(&pattern);
+  // Lines that never reached the output are an error too, not a success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "qgrep: write error: %s\n", std::strerror(errno));
+    return 2;
+  }
   if (failed) return 2;
   return selected > 0 ? 0 : 1;
 }

@@ -1,9 +1,14 @@
 // The grep-like example qgrep over quillpat, run as a program: its options, its output and
 // grep's exit statuses (0 selected, 1 none, 2 error).
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "child_process.h"
 #include "temporary_directory.h"
@@ -86,6 +91,26 @@ TEST(Qgrep, NamesTheFilesWhenThereAreSeveralAndFailsWithTwo) {
       {{}, 2, "", "Usage: qgrep [-E] [-i] [-c] [-n] [-v] PATTERN [FILE]...\n", "no pattern"},
   };
   run_cases(cases, "", directory.path());
+}
+
+TEST(Qgrep, LinesThatCannotBeWrittenFailWithTwo) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"owl"}, {"-c", "whale"}}) {
+    test_support::program_invocation invocation;
+    invocation.path = EXAMPLE_QGREP;
+    invocation.argv = {"qgrep"};
+    invocation.argv.insert(invocation.argv.end(), arguments.begin(), arguments.end());
+    invocation.input = poem;
+    invocation.prepare = [] {
+      int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, 1) < 0) _exit(125);
+    };
+    test_support::process_result result = test_support::run_program(invocation);
+    EXPECT_EQ(result.status, 2) << arguments.back() << "\n" << test_support::describe(result);
+    EXPECT_EQ(result.err, std::string("qgrep: write error: ") + std::strerror(ENOSPC) + "\n")
+        << arguments.back();
+  }
 }
 
 }  // namespace
