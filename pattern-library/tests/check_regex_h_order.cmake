@@ -11,6 +11,9 @@ static_assert(quillpat::REG_NOTBOL == 1 && quillpat::REG_NOTEOL == 2);
 static_assert(quillpat::REG_NOMATCH == 1 && quillpat::REG_BADPAT == 2);
 static_assert(quillpat::REG_BADRPT == 13 && quillpat::REG_ECLOSE == 16);
 static_assert(REG_EXTENDED == 1 && REG_NOMATCH == 1 && REG_EPAREN == 8);
+#if !defined(REG_EXTENDED) || !defined(REG_NOSUB) || !defined(REG_NOTEOL) || !defined(REG_NOMATCH)
+#error "a name of <regex.h> is no longer a macro"
+#endif
 int posix_flags() { return REG_EXTENDED | REG_ICASE | REG_NEWLINE | REG_NOSUB; }
 int quill(quillpat::regex_t* p) { return quillpat::regcomp(p, "a", quillpat::REG_EXTENDED); }
 int c_library(regex_t* p) { return regcomp(p, "a", REG_EXTENDED | REG_NOSUB); }
