@@ -171,6 +171,11 @@ const split_case split_cases[] = {
     {INTERVALS, "\\(a\\{2\\}\\)\\{2\\}", "aaaaa", 0, "0-4 2-4", 1, "nested counts"},
     {quillpat::SYNTAX_DOT_NOT_NUL, ".", "\0a"s, 1, "1-2", 1, ". skips a NUL byte"},
     {0, ".", "\0a"s, 0, "0-1", 1, ". takes a NUL byte by default"},
+    {0, "abc", "xxabcx", 2, "2-5", 2, "a literal across the seam"},
+    {0, "abc", "abcabc", 0, "0-3", 3, "a literal found first and last"},
+    {0, "abc\\|bcd", "xbcdabc", 1, "1-4", 4, "literal alternatives: the first start wins"},
+    {0, "abc.*", "ababc-", 2, "2-6", 2, "a leading literal and a loop"},
+    {0, "ABC", "xabcx", 1, "1-4", 1, "a folded literal", true},
     {0, "\\(ab\\)\\1", "cABab", 1, "1-5 1-3", 1, "a folded back-reference", true},
     {0, "x.*Y", "X-y-", 0, "0-3", 0, "folded bytes on both sides of the seam", true},
     {0, "\\<B", "ab b", 3, "3-4", 3, "a folded word start", true},
@@ -249,6 +254,25 @@ TEST(MatchAtOnePosition, FollowsPosAndStop) {
               row.expected)
         << visible(row.pattern) << " in \"" << visible(row.subject) << "\" at " << row.pos
         << " stop " << row.stop << ": " << row.shows;
+  }
+}
+
+TEST(SearchAcrossParts, KeepsToTheRangeWhereverTheSubjectIsSplit) {
+  struct {
+    std::int32_t start, range, expected;
+  } const rows[] = {{0, 1, -1}, {0, 2, 2}, {2, 0, 2}, {3, 3, -1}, {5, -3, 2}, {5, -2, -1}};
+  for (bool with_fastmap : {true, false}) {
+    pattern p("abc", 0, with_fastmap);
+    const std::string_view subject = "xxabcx";
+    for (std::int32_t k = 0; k <= 6; ++k) {
+      part one(subject.substr(0, k)), two(subject.substr(k));
+      for (const auto& row : rows)
+        EXPECT_EQ(quillpat::re_search_2(&p.record, one.data(), one.size(), two.data(),
+                                        two.size(), row.start, row.range, nullptr, 6),
+                  row.expected)
+            << "split at " << k << " from " << row.start << " range " << row.range
+            << (with_fastmap ? "" : " without fastmap");
+    }
   }
 }
 
@@ -707,6 +731,16 @@ const double_byte_case double_byte_cases[] = {
     {quillpat::MB_KIND_SJIS, "[^a]", "\x81", 0, 0, "except for a complemented set"},
     {quillpat::MB_KIND_SJIS, ".", "\x81\n", -1, -1, "a pair with a newline trail byte"},
     {quillpat::MB_KIND_SJIS, "\\w", "\x83\x41", -1, -1, "word bytes: the trail is not tried"},
+    {quillpat::MB_KIND_SJIS, "AB", "\x83" "AB", -1, -1, "a literal never starts on a trail byte"},
+    {quillpat::MB_KIND_SJIS, "AB", "\x83\x83" "AB", 2, 2, "but after a whole pair it does"},
+    {quillpat::MB_KIND_SJIS, "foo\\|bar", "x\x83" "bar", -1, -1, "nor do literal alternatives"},
+    {quillpat::MB_KIND_SJIS, "foo\\|bar", "\x83\x83" "bar", 2, 2, "alternatives after a pair"},
+    {quillpat::MB_KIND_SJIS, "\x83\x41", "\x83\x83\x41", -1, -1,
+     "a double-byte literal behind a lead byte that is a trail"},
+    {quillpat::MB_KIND_SJIS, "\x83\x41", "\x83\x83\x83\x41", 2, 2,
+     "a double-byte literal after a pair"},
+    {quillpat::MB_KIND_EUC, "\xC1\xC2", "\xC1\xC1\xC2", -1, -1,
+     "the same under EUC"},
 };
 
 TEST(DoubleByte, APairSplitByTheSeamIsNotRecognisedFromItsTrailByte) {
