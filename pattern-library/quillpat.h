@@ -10,7 +10,8 @@
 // REG_NOMATCH, ...) as quillpat's own. The C library's header defines several of them as macros,
 // which would turn quillpat::REG_... into something else behind the caller's back. So this header
 // includes <regex.h> itself, first, and replaces each such macro by quillpat's constant, also
-// declared in the global namespace: that is only done when the values agree, and otherwise the
+// declared in the global namespace, and by a macro of the same name that stands for it (so that
+// #ifdef still sees the name): that is only done when the values agree, and otherwise the
 // compile stops with a message naming the name. Either include order thus gives the same names
 // with the same values, and code written for the C library's functions keeps its meaning.
 #if __has_include(<regex.h>)
@@ -430,96 +431,121 @@ QUILLPAT_API void regfree(regex_t* preg);
 
 }  // namespace quillpat
 
-// The names that the C library's header had, as quillpat's constants of the same values.
+// The names that the C library's header had, as quillpat's constants of the same values. Each
+// stays defined as a macro (expanding to itself, so that quillpat::REG_... still names the
+// constant): a program that tests #ifdef REG_EXTENDED sees what it saw with <regex.h> alone.
 #ifdef QUILLPAT_GLOBAL_REG_EXTENDED
 using quillpat::REG_EXTENDED;
+#define REG_EXTENDED REG_EXTENDED
 #undef QUILLPAT_GLOBAL_REG_EXTENDED
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_ICASE
 using quillpat::REG_ICASE;
+#define REG_ICASE REG_ICASE
 #undef QUILLPAT_GLOBAL_REG_ICASE
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_NEWLINE
 using quillpat::REG_NEWLINE;
+#define REG_NEWLINE REG_NEWLINE
 #undef QUILLPAT_GLOBAL_REG_NEWLINE
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_NOSUB
 using quillpat::REG_NOSUB;
+#define REG_NOSUB REG_NOSUB
 #undef QUILLPAT_GLOBAL_REG_NOSUB
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_NOTBOL
 using quillpat::REG_NOTBOL;
+#define REG_NOTBOL REG_NOTBOL
 #undef QUILLPAT_GLOBAL_REG_NOTBOL
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_NOTEOL
 using quillpat::REG_NOTEOL;
+#define REG_NOTEOL REG_NOTEOL
 #undef QUILLPAT_GLOBAL_REG_NOTEOL
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_OK
 using quillpat::REG_OK;
+#define REG_OK REG_OK
 #undef QUILLPAT_GLOBAL_REG_OK
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_NOMATCH
 using quillpat::REG_NOMATCH;
+#define REG_NOMATCH REG_NOMATCH
 #undef QUILLPAT_GLOBAL_REG_NOMATCH
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_BADPAT
 using quillpat::REG_BADPAT;
+#define REG_BADPAT REG_BADPAT
 #undef QUILLPAT_GLOBAL_REG_BADPAT
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_ECOLLATE
 using quillpat::REG_ECOLLATE;
+#define REG_ECOLLATE REG_ECOLLATE
 #undef QUILLPAT_GLOBAL_REG_ECOLLATE
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_ECTYPE
 using quillpat::REG_ECTYPE;
+#define REG_ECTYPE REG_ECTYPE
 #undef QUILLPAT_GLOBAL_REG_ECTYPE
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_EESCAPE
 using quillpat::REG_EESCAPE;
+#define REG_EESCAPE REG_EESCAPE
 #undef QUILLPAT_GLOBAL_REG_EESCAPE
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_ESUBREG
 using quillpat::REG_ESUBREG;
+#define REG_ESUBREG REG_ESUBREG
 #undef QUILLPAT_GLOBAL_REG_ESUBREG
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_EBRACK
 using quillpat::REG_EBRACK;
+#define REG_EBRACK REG_EBRACK
 #undef QUILLPAT_GLOBAL_REG_EBRACK
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_EPAREN
 using quillpat::REG_EPAREN;
+#define REG_EPAREN REG_EPAREN
 #undef QUILLPAT_GLOBAL_REG_EPAREN
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_EBRACE
 using quillpat::REG_EBRACE;
+#define REG_EBRACE REG_EBRACE
 #undef QUILLPAT_GLOBAL_REG_EBRACE
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_BADBR
 using quillpat::REG_BADBR;
+#define REG_BADBR REG_BADBR
 #undef QUILLPAT_GLOBAL_REG_BADBR
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_ERANGE
 using quillpat::REG_ERANGE;
+#define REG_ERANGE REG_ERANGE
 #undef QUILLPAT_GLOBAL_REG_ERANGE
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_ESPACE
 using quillpat::REG_ESPACE;
+#define REG_ESPACE REG_ESPACE
 #undef QUILLPAT_GLOBAL_REG_ESPACE
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_BADRPT
 using quillpat::REG_BADRPT;
+#define REG_BADRPT REG_BADRPT
 #undef QUILLPAT_GLOBAL_REG_BADRPT
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_EPREMATURE
 using quillpat::REG_EPREMATURE;
+#define REG_EPREMATURE REG_EPREMATURE
 #undef QUILLPAT_GLOBAL_REG_EPREMATURE
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_ETOOBIG
 using quillpat::REG_ETOOBIG;
+#define REG_ETOOBIG REG_ETOOBIG
 #undef QUILLPAT_GLOBAL_REG_ETOOBIG
 #endif
 #ifdef QUILLPAT_GLOBAL_REG_ECLOSE
 using quillpat::REG_ECLOSE;
+#define REG_ECLOSE REG_ECLOSE
 #undef QUILLPAT_GLOBAL_REG_ECLOSE
 #endif

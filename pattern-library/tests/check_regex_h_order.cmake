@@ -1,8 +1,8 @@
 # cmake -DCXX=c++ -DINCLUDE=dir -DWORK=dir -P check_regex_h_order.cmake
 # quillpat.h with the C library's <regex.h> in one translation unit: in either order both sets
 # of names compile with their values (quillpat's qualified, the C library's as it declares
-# them), and a C library whose REG_* value differed from quillpat's stops the compile with a
-# message that names it.
+# them), a preprocessor test still sees the C library's names defined, and a C library whose
+# REG_* value differed from quillpat's stops the compile with a message that names it.
 file(MAKE_DIRECTORY "${WORK}")
 set(uses [=[
 static_assert(quillpat::REG_EXTENDED == 1 && quillpat::REG_ICASE == 2);
@@ -11,6 +11,9 @@ static_assert(quillpat::REG_NOTBOL == 1 && quillpat::REG_NOTEOL == 2);
 static_assert(quillpat::REG_NOMATCH == 1 && quillpat::REG_BADPAT == 2);
 static_assert(quillpat::REG_BADRPT == 13 && quillpat::REG_ECLOSE == 16);
 static_assert(REG_EXTENDED == 1 && REG_NOMATCH == 1 && REG_EPAREN == 8);
+#if !defined(REG_EXTENDED) || !defined(REG_NOTBOL) || !defined(REG_NOMATCH)
+#error "a name of <regex.h> is no longer defined"
+#endif
 int posix_flags() { return REG_EXTENDED | REG_ICASE | REG_NEWLINE | REG_NOSUB; }
 int quill(quillpat::regex_t* p) { return quillpat::regcomp(p, "a", quillpat::REG_EXTENDED); }
 int c_library(regex_t* p) { return regcomp(p, "a", REG_EXTENDED | REG_NOSUB); }
