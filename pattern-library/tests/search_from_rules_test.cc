@@ -743,6 +743,38 @@ const double_byte_case double_byte_cases[] = {
      "the same under EUC"},
 };
 
+TEST(DoubleByte, ACharacterSplitByTheSeam) {
+  kind_scope kind(quillpat::MB_KIND_SJIS);
+  part one("\x83"), two("\x41");
+  struct {
+    const char* pattern;
+    bool fold_case;
+    std::int32_t expected;
+    const char* shows;
+  } const rows[] = {
+      {"\x83\x41", false, 2, "a literal compares byte by byte across the seam"},
+      {"\x83\x41", true, -1, "under a char_map a double-byte character never spans the parts"},
+      {".", false, -1, ". never takes a lead byte that ends its part"},
+      {"[^a]", false, 1, "a complemented set takes the lead byte alone"},
+  };
+  for (const auto& row : rows) {
+    pattern p(row.pattern, 0, true, row.fold_case);
+    EXPECT_EQ(quillpat::re_match_2(&p.record, one.data(), 1, two.data(), 1, 0, nullptr, 2),
+              row.expected)
+        << visible(row.pattern) << ": " << row.shows;
+  }
+}
+
+TEST(DoubleByte, ASkippedPairMayRunPastTheRange) {
+  kind_scope kind(quillpat::MB_KIND_SJIS);
+  part s("\x83\x41" "A");
+  for (bool with_fastmap : {true, false}) {
+    pattern p("A", 0, with_fastmap);
+    EXPECT_EQ(quillpat::re_search(&p.record, s.data(), 3, 0, 1, nullptr), -1) << with_fastmap;
+    EXPECT_EQ(quillpat::re_search(&p.record, s.data(), 3, 0, 2, nullptr), 2) << with_fastmap;
+  }
+}
+
 TEST(DoubleByte, APairSplitByTheSeamIsNotRecognisedFromItsTrailByte) {
   // Forward, the skip steps over the lead byte and its trail; backward, the lead-byte count
   // stops at the start of the second part, so the trail byte counts as a character start.
