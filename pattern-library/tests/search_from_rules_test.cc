@@ -637,9 +637,9 @@ TEST(Fastmap, TooManyPendingBranchesGiveMinusTwoAndAreComputedAgainLater) {
   }
   EXPECT_EQ(quillpat::re_search(&p.record, s.data(), 4, 0, 4, nullptr), 2);
   EXPECT_EQ(p.record.fastmap_valid, 1);
-  EXPECT_EQ(p.record.fastmap['x'], 1);
-  EXPECT_EQ(p.record.fastmap['y'], 1);
-  EXPECT_EQ(p.record.fastmap['-'], 0);
+  EXPECT_EQ(p.record.fastmap[unsigned{'x'}], 1);
+  EXPECT_EQ(p.record.fastmap[unsigned{'y'}], 1);
+  EXPECT_EQ(p.record.fastmap[unsigned{'-'}], 0);
 }
 
 // ---- A damaged program -------------------------------------------------------------------------
