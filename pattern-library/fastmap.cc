@@ -174,8 +174,16 @@ std::int32_t re_compile_fastmap(compiled_pattern* pattern) {
       case OP_COUNT_JUMP: {
         if (!fits(op == OP_COUNT_JUMP ? 5 : 3)) return -2;
         p = target_of(code, at);
-        if (read_offset(code + at + 1) > 0) break;
+        // An offset of 0 (a zero-count interval over nothing) leads on, not back into a loop.
+        if (read_offset(code + at + 1) >= 0) break;
         if (p < 0 || p >= end) return -2;
+        // Onto the head of its loop, whose exit lies beyond the jump, or onto a character the
+        // loop consumes; anywhere else the walk of a damaged program could go round for ever.
+        if (code[p] == OP_FAIL_JUMP || code[p] == OP_FAIL_JUMP_KEEP || code[p] == OP_COUNT_ENTER) {
+          if (p + 3 > end || target_of(code, p) <= at) return -2;
+        } else if (!always_consumes(code, p, end)) {
+          return -2;
+        }
         // A jump back: the loop's body consumed nothing, so the path goes on behind the loop.
         if (code[p] != OP_FAIL_JUMP && code[p] != OP_COUNT_ENTER) break;
         if (p + 3 > end) return -2;
@@ -195,7 +203,8 @@ std::int32_t re_compile_fastmap(compiled_pattern* pattern) {
       case OP_FAIL_JUMP_KEEP: {
         if (!fits(3)) return -2;
         std::int32_t target = target_of(code, at);
-        if (target < 0) return -2;
+        // A branch leads ahead; one back to here would be walked again and again.
+        if (target <= at) return -2;
         if (target < end) {
           if (!stack.push(target)) return -2;
         } else {

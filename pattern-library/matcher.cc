@@ -153,6 +153,14 @@ class matcher {
                               bool* overflow);
   void rewrite_maybe_pop_jump(std::int32_t at);
   bool instruction_fits(std::int32_t at, std::int32_t size) const { return at + size <= length_; }
+  // A jump back at `at` to `target` either closes a loop, onto the failure jump that heads it
+  // and whose exit lies beyond the jump, or lands on a character that each round consumes (the
+  // one failure point of .* before a newline).
+  bool jump_back_progresses(std::int32_t at, std::int32_t target) const {
+    if (code_[target] == OP_FAIL_JUMP || code_[target] == OP_FAIL_JUMP_KEEP)
+      return target + 3 <= length_ && target_of(code_, target) > at;
+    return always_consumes(code_, target, length_);
+  }
 
   compiled_pattern* pattern_;
   unsigned char* code_;
@@ -530,7 +538,8 @@ bool matcher::loop_exit_at_group_end(std::int32_t at, std::int32_t g, std::int32
       if (r.saved_end >= r.start) r.end = r.saved_end;
     }
   }
-  if (!push_failure(target_of(code_, head), d_)) *overflow = true;
+  if (target_of(code_, head) <= next || !push_failure(target_of(code_, head), d_))
+    *overflow = true;
   *failed = true;
   return true;
 }
@@ -808,6 +817,7 @@ std::int32_t matcher::run(match_registers* regs) {
           if (!instruction_fits(at, 3)) return -2;
           std::int32_t target = target_of(code_, at);
           if (target < 0 || target > length_) return -2;
+          if (target <= at && !jump_back_progresses(at, target)) return -2;
           // A round of a loop that ended where it began would repeat for ever: it ends the
           // loop instead, resuming behind it as the loop's own failure point would.
           if (code_[at] != OP_ALT_JUMP && target < at && target + 3 <= length_ &&
@@ -827,7 +837,8 @@ std::int32_t matcher::run(match_registers* regs) {
           std::int32_t size = op == OP_COUNT_ENTER ? 5 : 3;
           if (!instruction_fits(at, size)) return -2;
           std::int32_t target = target_of(code_, at);
-          if (target < 0 || target > length_) return -2;
+          // Where a failure point resumes lies ahead, or failing could come back here for ever.
+          if (target <= at || target > length_) return -2;
           if (op == OP_COUNT_ENTER) {
             std::uint32_t count = read_count(code_ + at + 3);
             if (count > 0) {
@@ -879,6 +890,7 @@ std::int32_t matcher::run(match_registers* regs) {
             write_count(code_ + at + 3, count - 1);
             p = target_of(code_, at);
             if (p < 0 || p > length_) return -2;
+            if (p <= at && !(p + 5 <= length_ && code_[p] == OP_COUNT_ENTER)) return -2;
           } else {
             p = at + 5;
           }
@@ -887,7 +899,8 @@ std::int32_t matcher::run(match_registers* regs) {
         case OP_COUNT_SET: {
           if (!instruction_fits(at, 5)) return -2;
           std::int32_t field = target_of(code_, at);
-          if (field < 0 || field + 2 > length_) return -2;
+          // Counts are set ahead of their loop; one set behind could restart it for ever.
+          if (field <= at || field + 2 > length_) return -2;
           write_count(code_ + field, read_count(code_ + at + 3));
           p = at + 5;
           break;
@@ -949,12 +962,14 @@ std::int32_t matcher::run(match_registers* regs) {
       if (resume < length_ && resume + 3 <= length_) {
         unsigned char op = code_[resume];
         std::int32_t target = target_of(code_, resume);
-        bool in_code = target >= 0 && target < length_;
+        // Only a jump back ends a loop's round: a forward jump onto a loop (the skip of an
+        // operand repeated zero times) is where an alternative goes on.
+        bool jumps_back = target >= 0 && target < resume;
         // This point belonged to a round of a loop that is being abandoned.
-        if ((op == OP_JUMP || op == OP_MAYBE_POP_JUMP || op == OP_POP_JUMP) && in_code &&
+        if ((op == OP_JUMP || op == OP_MAYBE_POP_JUMP || op == OP_POP_JUMP) && jumps_back &&
             code_[target] == OP_FAIL_JUMP)
           continue;
-        if (op == OP_COUNT_JUMP && in_code && code_[target] == OP_COUNT_ENTER) continue;
+        if (op == OP_COUNT_JUMP && jumps_back && code_[target] == OP_COUNT_ENTER) continue;
       }
       p = resume;
       break;

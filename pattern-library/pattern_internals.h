@@ -52,6 +52,21 @@ inline std::int32_t set_instruction_size(const unsigned char* code, std::int32_t
   return at + size > length ? 0 : size;
 }
 
+// Whether the instruction at `at` consumes a character whenever it succeeds: a jump back may
+// land on one, for each round then moves on. A jump back onto anything else but the failure jump
+// that heads its loop comes only from a damaged program, whose rounds might never end.
+inline bool always_consumes(const unsigned char* code, std::int32_t at, std::int32_t length) {
+  switch (code[at]) {
+    case OP_ANY:
+    case OP_SET:
+    case OP_SET_NOT:
+    case OP_WORD_CHAR:
+    case OP_NOT_WORD_CHAR: return true;
+    case OP_EXACT: return at + 1 < length && code[at + 1] > 0;
+    default: return false;
+  }
+}
+
 // One open group: offsets into code, because code moves when it grows.
 struct open_group {
   std::int32_t alt_start;

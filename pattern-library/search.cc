@@ -84,6 +84,8 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
   const auto total = static_cast<std::int32_t>(total64);
   if (stop > total) stop = total;
   if (start < 0 || start > total) return -1;
+  // Every start lies beyond a negative stop.
+  if (stop < 0) return -1;
   std::int64_t last = static_cast<std::int64_t>(start) + range;
   if (last < -1) range = -1 - start;
   if (last > total) range = total - start;

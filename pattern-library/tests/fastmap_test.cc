@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "program_fixture.h"
 
@@ -74,6 +75,11 @@ const fastmap_case fastmap_cases[] = {
     {"a required interval ends at its body", 0, SYNTAX_INTERVALS, "a\\{1,2\\}b", "a", false},
     {"an empty loop goes on behind it", 0, 0, "\\(\\)*a", "a", false},
     {"a never-matching interval is jumped over", 0, SYNTAX_INTERVALS, "a\\{0\\}b", "b", false},
+    {"an empty last alternative ends the program", 0, 0, "a\\|", "a", true},
+    {"an interval of zero over nothing ends the program", 0, SYNTAX_POSIX_EXTENDED, "{0}", "",
+     true},
+    {"an interval of zero over nothing goes on into a loop", 0, SYNTAX_POSIX_EXTENDED, "{0}a*b",
+     "a-b", false},
     {"a double-byte range gives the lead bytes of its ends", MB_KIND_SJIS, 0,
      "[\x88\x9F-\x89\x40]", "88-89", false},
     {"a range to lead byte 0xff gives 0xff", MB_KIND_SJIS, 0, "[\xFE\x40-\xFF\x40]", "fe-ff",
@@ -137,6 +143,29 @@ TEST(Fastmap, ReturnsMinusTwoForAnOpcodeBeyondTheSet) {
   pattern.fastmap = fastmap;
   EXPECT_EQ(re_compile_fastmap(&pattern), -2);
   EXPECT_EQ(pattern.fastmap_valid, 0);
+}
+
+// Damaged programs whose walk would come back to a branch it has already taken, for ever.
+TEST(Fastmap, ReturnsMinusTwoForABranchThatLeadsBack) {
+  struct damaged {
+    const char* what;
+    std::vector<unsigned char> code;
+  };
+  const damaged programs[] = {
+      {"a failure jump to itself", {OP_FAIL_JUMP, 0xFD, 0xFF, OP_EXACT, 1, 'a'}},
+      {"a jump back onto an instruction that consumes nothing",
+       {OP_NOP, OP_FAIL_JUMP, 3, 0, OP_EXACT, 1, 'a', OP_JUMP, 0xF6, 0xFF}},
+  };
+  for (const damaged& d : programs) {
+    std::vector<unsigned char> code = d.code;
+    unsigned char fastmap[256];
+    compiled_pattern pattern{};
+    pattern.code = code.data();
+    pattern.code_length = static_cast<std::uint32_t>(code.size());
+    pattern.fastmap = fastmap;
+    EXPECT_EQ(re_compile_fastmap(&pattern), -2) << d.what;
+    EXPECT_EQ(pattern.fastmap_valid, 0) << d.what;
+  }
 }
 
 TEST(Fastmap, DoesNothingWithoutAFastmap) {

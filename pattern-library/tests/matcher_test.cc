@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "program_fixture.h"
 
@@ -58,6 +59,8 @@ const match_case match_cases[] = {
      "0-1 0-0"},
     {"a repeated never-matching interval ends", 0, intervals, "a\\{0\\}*", "aa", 0, 0, "0-0"},
     {"a repeated optional interval ends", 0, intervals, "a\\{0,1\\}*", "aab", 0, 2, "0-2"},
+    {"an alternative that skips a zero-count operand goes on into a loop", 0, intervals,
+     "x\\|a\\{0\\}b*c", "bc", 0, 2, "0-2"},
     {"an interval takes at most its upper count", 0, intervals, "a\\{2,3\\}", "aaaa", 0, 3,
      "0-3"},
     {"an interval needs its lower count", 0, intervals, "a\\{2,3\\}", "a", 0, -1, ""},
@@ -303,6 +306,31 @@ TEST(Matcher, ReturnsMinusTwoForAnOpcodeBeyondTheSet) {
   pattern.code_length = sizeof code;
   EXPECT_EQ(re_match(&pattern, "ab", 2, 0, nullptr), -2);
   EXPECT_EQ(re_match(&pattern, "b", 1, 0, nullptr), -1) << "the damage is never reached";
+}
+
+// Damaged programs whose control comes back to where it was without consuming a byte and
+// without a failure point more: each would run for ever.
+TEST(Matcher, ReturnsMinusTwoForAJumpBackThatClosesNoLoop) {
+  struct damaged {
+    const char* what;
+    std::vector<unsigned char> code;
+  };
+  const damaged programs[] = {
+      {"a jump to itself", {OP_JUMP, 0xFD, 0xFF}},
+      {"a jump back onto an instruction that consumes nothing", {OP_NOP, OP_JUMP, 0xFC, 0xFF}},
+      {"a failure jump to itself", {OP_FAIL_JUMP, 0xFD, 0xFF, OP_EXACT, 1, 'z'}},
+      {"a loop whose exit lies inside it", {OP_FAIL_JUMP, 0, 0, OP_POP_JUMP, 0xFA, 0xFF}},
+      {"a count set behind its own loop",
+       {OP_COUNT_ENTER, 17, 0, 3, 0, OP_COUNT_SET, 0xFB, 0xFF, 3, 0, OP_COUNT_SET, 5, 0, 3, 0,
+        OP_COUNT_JUMP, 0xEE, 0xFF, 3, 0}},
+  };
+  for (const damaged& d : programs) {
+    std::vector<unsigned char> code = d.code;
+    compiled_pattern pattern{};
+    pattern.code = code.data();
+    pattern.code_length = static_cast<std::uint32_t>(code.size());
+    EXPECT_EQ(re_match(&pattern, "a", 1, 0, nullptr), -2) << d.what;
+  }
 }
 
 TEST(Matcher, RewritesALoopEndOnceForEveryLaterMatch) {

@@ -173,6 +173,15 @@ TEST(Search, FindsWithTheFastmapWhatASearchOfEveryPositionFinds) {
   }
 }
 
+// Every start lies beyond a negative stop; backward, the fastmap must not read the byte before
+// the subject for it (the sanitizers see that read).
+TEST(Search, FindsNothingBeforeANegativeStop) {
+  search_pattern pattern("b", 0, nullptr, true);
+  program_fixture::subject_part subject("abc");
+  EXPECT_EQ(re_search_2(&pattern.record, nullptr, 0, subject.data(), 3, 3, -5, nullptr, -1), -1);
+  EXPECT_EQ(re_search_2(&pattern.record, nullptr, 0, subject.data(), 3, 0, 3, nullptr, -1), -1);
+}
+
 TEST(Search, ComputesTheFastmapOnceAndAgainAfterRecompiling) {
   search_pattern pattern("b", 0, nullptr, true);
   EXPECT_EQ(re_search(&pattern.record, "ab", 2, 0, 2, nullptr), 1);
@@ -182,6 +191,21 @@ TEST(Search, ComputesTheFastmapOnceAndAgainAfterRecompiling) {
   EXPECT_EQ(re_search(&pattern.record, "ab", 2, 0, 2, nullptr), -1);
   pattern.record.fastmap_valid = 0;
   EXPECT_EQ(re_search(&pattern.record, "ab", 2, 0, 2, nullptr), 1);
+}
+
+// The skip's analysis of the fastmap and char_map is kept between searches: a caller who
+// changes either in place, behind the same pointers, must still be skipped by what they hold.
+TEST(Search, SkipsByAFastmapAndCharMapChangedInPlace) {
+  program_fixture::case_folding_map folding;
+  search_pattern pattern("[bcBC]", 0, folding.map, true);
+  EXPECT_EQ(re_search(&pattern.record, "aBc", 3, 0, 3, nullptr), 1);
+  pattern.fastmap[static_cast<unsigned char>('b')] = 0;
+  EXPECT_EQ(re_search(&pattern.record, "aBc", 3, 0, 3, nullptr), 2);
+  // a now reads as c, to the skip as to the matcher.
+  folding.map[static_cast<unsigned char>('a')] = 'c';
+  EXPECT_EQ(re_search(&pattern.record, "aBc", 3, 0, 3, nullptr), 0);
+  folding.map[static_cast<unsigned char>('a')] = 'a';
+  EXPECT_EQ(re_search(&pattern.record, "aBc", 3, 0, 3, nullptr), 2);
 }
 
 TEST(Search, PassesOnTheFailuresOfTheFastmapAndTheMatcher) {

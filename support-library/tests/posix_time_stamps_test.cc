@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "clock_seam.h"
 #include "date-and-time/calendar_internal.h"
 #include "quillcore.h"
 #include "time_conversion.h"
@@ -15,34 +16,9 @@ namespace {
 
 using quillcore::failed_time;
 using quillcore::time_value;
+using test_support::given_clock;
 using test_support::given_time_zone;
 using test_support::utc_seconds;
-
-// While alive, the clock reads `now` and the local-time conversion fails when `failing`.
-class given_clock {
- public:
-  explicit given_clock(std::int64_t now, bool failing = false) {
-    now_value() = static_cast<std::uint32_t>(now);
-    previous_clock_ = platform::replace_current_time([] { return now_value(); });
-    if (failing)
-      previous_conversion_ =
-          platform::replace_local_time([](std::uint32_t, std::tm*) -> std::tm* { return nullptr; });
-  }
-  ~given_clock() {
-    platform::replace_current_time(previous_clock_);
-    if (previous_conversion_ != nullptr) platform::replace_local_time(previous_conversion_);
-  }
-  given_clock(const given_clock&) = delete;
-  given_clock& operator=(const given_clock&) = delete;
-
- private:
-  static std::uint32_t& now_value() {
-    static std::uint32_t now;
-    return now;
-  }
-  platform::clock_reading previous_clock_;
-  platform::local_time_conversion previous_conversion_ = nullptr;
-};
 
 struct stamp_case {
   const char* text;
