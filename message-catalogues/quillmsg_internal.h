@@ -87,4 +87,9 @@ int count_bits(int mask);
 // returns how many were added, 0 when the file cannot be opened.
 std::size_t read_alias_file(const char* directory, std::size_t length);
 
+// Empties the alias table and releases its names, so that the next lookup reads the alias files
+// again from the first directory. For a harness that gives one process many alias files; the
+// texts _nl_expand_alias returned before are released too.
+void forget_locale_aliases();
+
 }  // namespace quillmsg
