@@ -1,9 +1,7 @@
-// The interposed allocator behind failing_allocations.h. The real functions are found with
-// dlsym at first use; the counters live in memory shared with the parent, which reads them
-// after the child ends however it ended.
+// The interposed allocator behind failing_allocations.h. The counters live in memory shared
+// with the parent, which reads them after the child ends however it ended.
 #include "failing_allocations.h"
 
-#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,35 +11,32 @@
 #include <stdexcept>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define QUILL_LEAK_CHECK 1
+#define QUILL_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define QUILL_LEAK_CHECK 1
+#define QUILL_ADDRESS_SANITIZER 1
 #endif
 #endif
-#ifdef QUILL_LEAK_CHECK
+#ifdef QUILL_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
+// The allocator being replaced: the sanitizer's when there is one, else the C library's. Both
+// are called by their own names, as dlsym itself allocates and the sanitizer resolves its
+// functions with dlsym before anything else runs.
+#ifdef QUILL_ADDRESS_SANITIZER
+extern "C" void* __interceptor_malloc(std::size_t size);
+extern "C" void* __interceptor_calloc(std::size_t count, std::size_t size);
+extern "C" void* __interceptor_realloc(void* block, std::size_t size);
+#define QUILL_REAL(name) __interceptor_##name
+#else
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* block, std::size_t size);
+#define QUILL_REAL(name) __libc_##name
+#endif
+
 namespace {
-
-using malloc_function = void* (*)(std::size_t);
-using calloc_function = void* (*)(std::size_t, std::size_t);
-using realloc_function = void* (*)(void*, std::size_t);
-
-malloc_function real_malloc = nullptr;
-calloc_function real_calloc = nullptr;
-realloc_function real_realloc = nullptr;
-bool resolving = false;
-
-void resolve() {
-  resolving = true;
-  real_malloc = reinterpret_cast<malloc_function>(dlsym(RTLD_NEXT, "malloc"));
-  real_calloc = reinterpret_cast<calloc_function>(dlsym(RTLD_NEXT, "calloc"));
-  real_realloc = reinterpret_cast<realloc_function>(dlsym(RTLD_NEXT, "realloc"));
-  resolving = false;
-  if (real_malloc == nullptr || real_calloc == nullptr || real_realloc == nullptr) std::abort();
-}
 
 struct shared_counters {
   int armed;
@@ -69,28 +64,15 @@ bool should_fail() {
 }  // namespace
 
 extern "C" void* malloc(std::size_t size) {
-  if (real_malloc == nullptr) {
-    if (resolving) return nullptr;
-    resolve();
-  }
-  return should_fail() ? nullptr : real_malloc(size);
+  return should_fail() ? nullptr : QUILL_REAL(malloc)(size);
 }
 
 extern "C" void* calloc(std::size_t count, std::size_t size) {
-  if (real_calloc == nullptr) {
-    // dlsym may ask for zeroed memory while it resolves; it copes with none.
-    if (resolving) return nullptr;
-    resolve();
-  }
-  return should_fail() ? nullptr : real_calloc(count, size);
+  return should_fail() ? nullptr : QUILL_REAL(calloc)(count, size);
 }
 
 extern "C" void* realloc(void* block, std::size_t size) {
-  if (real_realloc == nullptr) {
-    if (resolving) return nullptr;
-    resolve();
-  }
-  return should_fail() ? nullptr : real_realloc(block, size);
+  return should_fail() ? nullptr : QUILL_REAL(realloc)(block, size);
 }
 
 namespace test_support {
@@ -120,7 +102,7 @@ failure_run run_with_failing_allocation(const std::function<void()>& prepare,
     shared->armed = 1;
     scenario();
     shared->armed = 0;
-#ifdef QUILL_LEAK_CHECK
+#ifdef QUILL_ADDRESS_SANITIZER
     shared->leaked = __lsan_do_recoverable_leak_check() != 0 ? 1 : 0;
 #endif
   });

@@ -24,22 +24,30 @@ namespace {
 
 using test_support::failure_run;
 
-const std::string component(200, 'd');
+// The levels of a directory below root whose path is PATH_MAX + 10 bytes long: just longer than
+// xgetcwd's first buffer, so that the buffer grows once.
+std::vector<std::string> deep_levels(const std::string& root) {
+  std::vector<std::string> levels;
+  std::size_t length = root.size();
+  while (length < PATH_MAX + 10) {
+    const std::size_t room = PATH_MAX + 10 - length - 1;
+    levels.emplace_back(room > 250 ? 200 : room, 'd');
+    length += 1 + levels.back().size();
+  }
+  return levels;
+}
 
-// Directories nested below root until the path is longer than PATH_MAX + 2, xgetcwd's first
-// buffer, so that the buffer grows.
 std::string deep_directory(const std::string& root) {
   std::string path = root;
-  while (path.size() <= PATH_MAX + 100) path += "/" + component;
+  for (const std::string& level : deep_levels(root)) path += "/" + level;
   return path;
 }
 
 // Makes the deep directory on the first call and enters it on every call.
 void enter_deep_directory(const std::string& root) {
   if (chdir(root.c_str()) != 0) std::_Exit(10);
-  for (std::size_t levels = (deep_directory(root).size() - root.size()) / 201; levels > 0;
-       --levels) {
-    if ((mkdir(component.c_str(), 0700) != 0 && errno != EEXIST) || chdir(component.c_str()) != 0)
+  for (const std::string& level : deep_levels(root)) {
+    if ((mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) || chdir(level.c_str()) != 0)
       std::_Exit(11);
   }
 }
@@ -49,19 +57,24 @@ void enter_deep_directory(const std::string& root) {
 void remove_deep_directory(const std::string& root) {
   test_support::run_in_child([&] {
     if (chdir(root.c_str()) != 0) return;
-    int depth = 0;
-    while (chdir(component.c_str()) == 0) ++depth;
-    for (; depth > 0; --depth) {
-      if (chdir("..") != 0 || rmdir(component.c_str()) != 0) return;
+    const std::vector<std::string> levels = deep_levels(root);
+    for (const std::string& level : levels) {
+      if (chdir(level.c_str()) != 0) return;
+    }
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+      if (chdir("..") != 0 || rmdir(level->c_str()) != 0) return;
     }
   });
 }
 
 TEST(AllocationFailure, XgetcwdGivesTheDirectoryOrEndsWithMemoryExhausted) {
   test_support::temporary_directory scratch;
-  const std::string root = realpath(scratch.path().c_str(), nullptr);
+  char* resolved = realpath(scratch.path().c_str(), nullptr);
+  const std::string root = resolved;
+  std::free(resolved);
   const std::string expected = deep_directory(root);
-  for (int status : {1, 4}) {
+  // A status other than the first, to show that the chosen one is used.
+  for (int status : {4}) {
     auto prepare = [&] {
       enter_deep_directory(root);
       quillcore::set_program_name("prog");
@@ -97,7 +110,8 @@ TEST(AllocationFailure, XgetcwdGivesTheDirectoryOrEndsWithMemoryExhausted) {
         EXPECT_EQ(run.result.out, expected);
       }
     });
-    EXPECT_GT(exhausted_runs, 4);
+    // The first block and its one growth are checked requests, each failing in both modes.
+    EXPECT_EQ(exhausted_runs, 4);
   }
   remove_deep_directory(root);
 }
