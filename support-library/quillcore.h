@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #define QUILLCORE_API __attribute__((visibility("default")))
 
@@ -154,6 +155,75 @@ QUILLCORE_API int xstrtod(const char* text, char** end, double* result);
 // magnitude: +0 with errno ERANGE and *end at text. No digits: 0 with *end at text. A null text:
 // 0 with errno EINVAL and *end null. Otherwise errno is left as it was.
 QUILLCORE_API double strtod(const char* text, char** end);
+
+// ---- Calendar normalisation ------------------------------------------------------------------
+
+// Seconds since 1970-01-01 00:00 UTC, unsigned 32 bits: every value names a moment of 1970 to
+// 2106, and the failure value (all bits set) is also that of 2106-02-07 06:28:15 UTC.
+using time_value = std::uint32_t;
+inline constexpr time_value failed_time = 0xFFFFFFFFu;
+
+// Converts *value to a broken-down time in *result and returns result, or null on failure.
+using time_converter = std::tm* (*)(const time_value* value, std::tm* result);
+
+// Days of the year before the start of each month, and the year's length in entry 12: row 0
+// for a common year, row 1 for a leap year.
+QUILLCORE_API extern const std::uint16_t __mon_yday[2][13];
+
+// The local time given by the first six fields of *tp (any of them may lie out of range, and
+// a negative month borrows from the year) and tm_isdst, as a time value; on success *tp is
+// rewritten in normalised form with tm_wday, tm_yday and tm_isdst filled in. tm_wday and
+// tm_yday are not read. With tm_isdst 0 or positive, a local time that occurs twice gives the
+// instant with that flag, and a flag that no instant with these fields carries is ignored; with
+// tm_isdst negative, which of the two is found depends on the previous call's answer. A tm_sec
+// of 60 or -1 is added after the rest is resolved. Fails with failed_time, leaving *tp alone,
+// for a local time skipped by a change to daylight saving (whatever tm_isdst says), for a time
+// outside 1970 to 2106, or when the conversion fails.
+QUILLCORE_API time_value mktime(std::tm* tp);
+
+// mktime for another converter (convert, for instance one built on UTC) with a caller's offset
+// cache *offset, which only speeds up later calls with the same cache (start it at 0). Fails as
+// mktime, also when convert does.
+QUILLCORE_API time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset);
+
+// ---- Time formatting -------------------------------------------------------------------------
+
+// Expands format for *tp into buffer (size bytes), as strftime does, with English names and
+// the layouts "%a %b %e %H:%M:%S %Y" for %c, "%m/%d/%y" for %x and "%H:%M:%S" for %X. After
+// "%" come flags ("-" no padding to the natural width, "_" blanks, "0" zeros, "^" capitals), a
+// field width and an "E" or "O" modifier that only makes some conversions invalid; an invalid
+// or unknown conversion is copied as it stands. %s and %z use mktime above, %Z the zone names
+// of TZ. Returns the number of characters written before the terminating NUL, and 0 when they
+// do not all fit in size - 1 (the part already written is left unterminated); a null buffer
+// only counts, against size all the same. Note "%5d" is "   05": the width pads a number that
+// is already padded to its natural width, with blanks unless the "0" flag is given, and zero
+// fill goes after a sign. A day or month outside its range is named "?". *tp is not changed.
+QUILLCORE_API std::size_t ferrin_strftime(char* buffer, std::size_t size, const char* format,
+                                          const std::tm* tp);
+
+// The worker of ferrin_strftime, with the same arguments and result; ferrin_strftime calls it
+// with a copy of the nine fields of *tp.
+QUILLCORE_API std::size_t _strftime_copytm(char* buffer, std::size_t size, const char* format,
+                                           const std::tm* tp);
+
+// ---- POSIX time stamps -----------------------------------------------------------------------
+
+// The local time of the stamp MMDDhhmm[[CC]YY][.ss] (month 01-12, day 01-31, hour 00-23,
+// minute 00-59, a two-digit year 69-99 for 1969-1999 and 00-68 for 2000-2068 or a four-digit
+// year from 1900, seconds 00-61; without a year the current one), resolved with mktime, so day
+// 31 of a 30-day month is the first of the next. failed_time for any other text, and when
+// mktime fails. Not reentrant.
+QUILLCORE_API time_value posixtime(const char* text);
+
+// As posixtime, giving the normalised broken-down time in a record of the library's that the
+// next call overwrites, or null when posixtime fails.
+QUILLCORE_API std::tm* posixtm(const char* text);
+
+// The parser behind both: 0 when the text that posixtime gives it is a stamp (the fields are
+// then in posixtm's record, not yet normalised), 1 when it is not. Called on its own, outside
+// posixtime, it has no text and gives 1. The parser's depth is bounded, so 2 (stack
+// exhausted) never comes.
+QUILLCORE_API int pt_parse();
 
 // ---- Groups and login shells ------------------------------------------------------------------
 
