@@ -1,7 +1,9 @@
 # quill_add_translations(DOMAIN FOLDER): compiles every LANG.trn of FOLDER (relative to the
-# calling directory) into <build>/locale/LANG/LC_MESSAGES/DOMAIN.mo as part of the default build,
-# recompiling a catalogue when its text or the compiler changes, and installs the catalogues
-# under share/locale of the install prefix. The compiler is the target quill-catalogue.
+# calling directory) into <build>/share/locale/LANG/LC_MESSAGES/DOMAIN.mo as part of the default
+# build, recompiling a catalogue when its text or the compiler changes, and installs the
+# catalogues under share/locale of the install prefix. The build tree is laid out as an
+# installed one, so that a program in <build>/bin finds them at ../share/locale as it does when
+# installed. The compiler is the target quill-catalogue.
 function(quill_add_translations domain folder)
   get_filename_component(folder ${folder} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT IS_DIRECTORY ${folder})
@@ -15,7 +17,7 @@ function(quill_add_translations domain folder)
   set(catalogues "")
   foreach(source IN LISTS sources)
     get_filename_component(language ${source} NAME_WLE)
-    set(directory ${PROJECT_BINARY_DIR}/locale/${language}/LC_MESSAGES)
+    set(directory ${PROJECT_BINARY_DIR}/share/locale/${language}/LC_MESSAGES)
     set(catalogue ${directory}/${domain}.mo)
     add_custom_command(OUTPUT ${catalogue}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}

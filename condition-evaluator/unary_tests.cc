@@ -52,13 +52,15 @@ bool status_test(char letter, const struct stat& status) {
   }
 }
 
+// A descriptor written beyond the 32-bit range is taken, and is never open.
 int eval_terminal_test() {
   ++arg_pos;
   std::int32_t descriptor = 1;
-  if (arg_pos < arg_count && parse_integer(arg_vector[arg_pos], &descriptor))
-    ++arg_pos;
-  else
-    descriptor = 1;
+  integer_reading reading = arg_pos < arg_count ? read_integer(arg_vector[arg_pos], &descriptor)
+                                                : integer_reading::not_an_integer;
+  if (reading == integer_reading::not_an_integer) return isatty(1) == 1 ? 1 : 0;
+  ++arg_pos;
+  if (reading == integer_reading::out_of_range) return 0;
   return isatty(descriptor) == 1 ? 1 : 0;
 }
 

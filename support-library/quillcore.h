@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 #define QUILLCORE_API __attribute__((visibility("default")))
@@ -156,6 +157,28 @@ QUILLCORE_API int xstrtod(const char* text, char** end, double* result);
 // 0 with errno EINVAL and *end null. Otherwise errno is left as it was.
 QUILLCORE_API double strtod(const char* text, char** end);
 
+// ---- Free-form dates ---------------------------------------------------------------------------
+
+// Seconds since 1970-01-01 00:00 UTC, unsigned 32 bits (declared again with the calendar
+// functions below).
+using time_value = std::uint32_t;
+
+// The time named by text, a free-form English date such as "next friday 10:30",
+// "2024-03-31 12:00:00 +0200" or "3 days ago", read against the local time of *now (of the
+// current time when now is null). What the text leaves out comes from the reference: without
+// a time of day it means midnight, except that relative items alone keep the reference's clock,
+// so "now" is *now itself. A weekday counts from that day onwards ("friday" is today on a
+// Friday) and is ignored beside a date. Returns all bits set when text is null or not
+// understood, names a time, zone, date or weekday twice, holds a number or sum beyond the
+// 32-bit int range, names a local time that does not exist (skipped by a change to daylight
+// saving) without a zone, or lands outside the range of time_value. Not reentrant.
+QUILLCORE_API time_value get_date(const char* text, const time_value* now);
+
+// The parser behind get_date, over the text and state that get_date prepares (without them it
+// reads an empty text): 0 when the text is accepted, 1 when it is not, 2 when the parser's
+// stacks would need more than 10000 entries. Not reentrant.
+QUILLCORE_API int gd_parse();
+
 // ---- Calendar normalisation ------------------------------------------------------------------
 
 // Seconds since 1970-01-01 00:00 UTC, unsigned 32 bits: every value names a moment of 1970 to
@@ -224,6 +247,59 @@ QUILLCORE_API std::tm* posixtm(const char* text);
 // posixtime, it has no text and gives 1. The parser's depth is bounded, so 2 (stack
 // exhausted) never comes.
 QUILLCORE_API int pt_parse();
+// ---- Token and line reading ------------------------------------------------------------------
+
+// A token buffer that the caller keeps between calls of readtoken and frees (buffer) when done.
+struct tokenbuffer {
+  int size;      // allocated bytes of buffer
+  char* buffer;  // the last token, NUL-terminated
+};
+
+// Sets tb->size to 20 and tb->buffer to a new 20-byte block (from xmalloc).
+QUILLCORE_API void init_tokenbuffer(tokenbuffer* tb);
+
+// Reads the next token of stream into tb->buffer: skips a run of bytes of delimiters, then
+// collects bytes up to the next delimiter (which is consumed) or the end. Returns the token's
+// length (it may hold NUL and 0xFF bytes), or -1 at the end of the stream with no token. The
+// buffer grows from size s to 3 * (s / 2) + 3 bytes whenever the token reaches its size, also
+// just before the terminating NUL (so a 20-byte token grows it to 33); a moved buffer and the
+// new size are written back. The delimiters are the bytes of the NUL-terminated text
+// delimiters (NUL is never a delimiter); a null text means those of the previous call, or none
+// before any call. delimiter_count is not used. Note that a read error looks like the end of the
+// stream: check ferror. A token too large for an int ends the process as xmalloc does; with
+// xmalloc_exit_failure 0, a failed allocation gives -1, the bytes read so far are lost and *tb
+// keeps a valid buffer and its size.
+QUILLCORE_API int readtoken(std::FILE* stream, const char* delimiters, int delimiter_count,
+                            tokenbuffer* tb);
+
+// Reads every token of stream (as readtoken) into *tokens_out, a new array of new
+// NUL-terminated copies ended by a null pointer, and into *lengths_out (when lengths_out is not
+// null) a new array of their lengths ended by -1; the caller frees each token and both arrays.
+// expected, when above 0, is the number of tokens the caller expects. Returns the number of
+// tokens. A read error ends the list as the end of the stream does (check ferror). A list too
+// large for an int ends the process as xmalloc does; with xmalloc_exit_failure 0, a failed
+// allocation frees what was read, stores null in *tokens_out (and *lengths_out) and gives -1.
+QUILLCORE_API int readtokens(std::FILE* stream, int expected, const char* delimiters,
+                             int delimiter_count, char*** tokens_out, int** lengths_out);
+
+// Reads bytes of stream into *lineptr from index offset on, up to and including the first byte
+// equal to terminator (as an unsigned char) or to the end of the stream, and stores a NUL after
+// them. Returns the number of bytes stored from offset, or -1 when lineptr, n or stream is null,
+// when offset is above *n, when memory runs out (*lineptr and *n then keep the last buffer that
+// was allocated, which the caller frees) or at the end of the stream when nothing is stored at
+// all. Note that with an offset above 0, the end of the stream gives 0, not -1. A null *lineptr
+// gets a new block of 64 bytes (*n = 64); the buffer, from malloc, grows whenever a byte is read
+// while fewer than 2 bytes are free: to *n + 64 bytes up to 64, else to twice *n. A read error
+// ends the line as the end of the stream does (check ferror); an error indicator set earlier
+// does not end it.
+QUILLCORE_API int getstr(char** lineptr, std::size_t* n, std::FILE* stream, int terminator,
+                         std::size_t offset);
+
+// getstr with the terminator "\n" and offset 0.
+QUILLCORE_API int getline(char** lineptr, std::size_t* n, std::FILE* stream);
+
+// getstr with that terminator and offset 0.
+QUILLCORE_API int getdelim(char** lineptr, std::size_t* n, int terminator, std::FILE* stream);
 
 // ---- Groups and login shells ------------------------------------------------------------------
 
@@ -299,5 +375,41 @@ QUILLCORE_API int rpl_putenv(char* string);
 // 0 when the n-byte blocks are equal, else the first differing byte of a minus that of b, both
 // taken as unsigned. Reads no byte outside the blocks.
 QUILLCORE_API int memcmp(const void* a, const void* b, unsigned n);
+
+// ---- System identification and clock -----------------------------------------------------------
+
+// The description of the running system; each field holds a NUL-terminated text and is padded
+// with NUL bytes to its end.
+struct utsname {
+  char sysname[32];   // "OS/2" in OS/2 mode or from version 10 on, else "MS-DOS"
+  char nodename[32];  // HOSTNAME (even when empty), at most 31 bytes of it; else "standalone"
+  char release[16];   // "2" from version 20 on, else "1"
+  char version[16];   // the major version / 10, ".", the minor version in at least two digits
+  char machine[32];   // "i386" from version 20 on, else "i286"
+};
+
+// Fills *record from the system's version numbers and mode and from HOSTNAME. Always 0.
+QUILLCORE_API int uname(utsname* record);
+
+// Copies the node name of uname into buffer as strncpy does for length bytes, at most 32: a
+// shorter name is padded with NUL bytes, a name of the length or longer is not terminated.
+// With a length above 32, buffer[32] is also set to NUL. Returns 0; -1 with errno EINVAL for a
+// negative length.
+QUILLCORE_API int gethostname(char* buffer, int length);
+
+// The host name in a new block that the caller frees. Ends the process with a "gethostname"
+// diagnostic when the name cannot be had; null only when memory runs out while
+// xmalloc_exit_failure is 0.
+QUILLCORE_API char* xgethostname();
+
+// Sets the system clock to *time (which needs the privilege to do so). Returns 0, or -1 when the
+// time has no local date or the system refuses it. errno is left as it was in either case.
+QUILLCORE_API int stime(const time_value* time);
+
+// There are no load statistics: always -1, with errno set to 0. values is not touched.
+QUILLCORE_API int getloadavg(double* values, int count);
+
+// There is no network naming: always null. name is not used.
+QUILLCORE_API char* canon_host(const char* name);
 
 }  // namespace quillcore

@@ -1,5 +1,10 @@
 // The command line around the evaluator: the exit statuses, the bracket form, the help and
 // version options, POSIXLY_CORRECT.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "package_identity.h"
@@ -15,11 +20,12 @@ struct command_line_case {
   std::vector<std::string> env;
   expected_run expected;
   const char* shows;
+  std::function<void()> prepare = {};  // runs in the child before the program, e.g. on its output
 };
 
 void check_all(const std::vector<command_line_case>& cases) {
   for (const command_line_case& row : cases) {
-    test_support::process_result result = run(row.argv, row.env);
+    test_support::process_result result = run(row.argv, row.env, "", row.prepare);
     std::string where = std::string(row.shows) + "\n" + describe_run(row.argv, result);
     ASSERT_TRUE(result.exited) << where;
     EXPECT_EQ(result.status, row.expected.status) << where;
@@ -102,6 +108,44 @@ TEST(CommandLine, PosixlyCorrectSkipsTheFirstOptionCheckOfTheBracketForm) {
       {{"[", "--help", "]"}, {"POSIXLY_CORRECT=1"}, bracket_help, "the second call still answers"},
       {{"test", "--help"}, {"POSIXLY_CORRECT=1"}, {0, help_text("test"), help_banner()},
        "the test form is not affected"},
+  });
+}
+
+// The help and the version line are the only output; when they cannot be written the run
+// says so, after whatever it wrote on standard error, and fails instead of exiting 0.
+TEST(CommandLine, AFailedWriteOfTheHelpOrTheVersionIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+  const auto into_full_device = [] {
+    int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) < 0) _exit(125);
+  };
+  const auto with_output_closed = [] { close(1); };
+  const std::string no_space = std::string(": write error: ") + std::strerror(ENOSPC) + "\n";
+  const std::string closed = std::string(": write error: ") + std::strerror(EBADF) + "\n";
+  check_all({
+      {{"test", "--help"}, {}, {1, "", help_banner() + "test" + no_space},
+       "--help into a full device", into_full_device},
+      {{"test", "--version"}, {}, {1, "", "test" + no_space}, "--version into a full device",
+       into_full_device},
+      {{"test"}, {}, {1, "", help_banner() + "test" + no_space},
+       "the help of a run without operands", into_full_device},
+      {{"test", "-n"}, {}, {1, "", help_banner() + "test" + no_space},
+       "the help for an option-like operand", into_full_device},
+      {{"[", "--vers", "]"}, {}, {1, "", "[" + no_space},
+       "the version in the bracket form names the program as invoked", into_full_device},
+      {{"/opt/bin/test", "--help"}, {}, {1, "", help_banner() + "/opt/bin/test" + no_space},
+       "entry 0 as received", into_full_device},
+      {{"test", "--help"}, {"FERRINLOCALEDIR=" QUILL_LOCALE_DIR, "LANGUAGE=de"},
+       {1, "", help_banner() + "test" + no_space}, "the report of the German help is English",
+       into_full_device},
+      {{"test", "--version"}, {}, {1, "", "test" + closed},
+       "--version with standard output closed", with_output_closed},
+      {{"test", "--help"}, {}, {1, "", help_banner() + "test" + closed},
+       "--help with standard output closed", with_output_closed},
+      {{"test", "x"}, {}, {0, "", ""}, "an evaluation writes nothing to fail", into_full_device},
+      {{"test", ""}, {}, {1, "", ""}, "nor needs standard output open", with_output_closed},
+      {{"test", "1", "-eq", "x"}, {}, {1, "", "test: integer expression expected after -eq\n"},
+       "a syntax error is reported alone", into_full_device},
   });
 }
 

@@ -181,11 +181,6 @@ TEST(Expression, IntegerOperandSyntax) {
       {{"+5", "-gt", "4"}, 0, "", "a plus sign"},
       {{"-0", "-eq", "0"}, 0, "", "minus zero"},
       {{"007", "-eq", "7"}, 0, "", "leading zeros are decimal"},
-      {{"2147483648", "-lt", "0"}, 0, "", "2^31 wraps to the most negative value"},
-      {{"4294967296", "-eq", "0"}, 0, "", "2^32 wraps to 0"},
-      {{"4294967297", "-eq", "1"}, 0, "", "2^32 + 1 wraps to 1"},
-      {{"-2147483649", "-eq", "2147483647"}, 0, "", "below the range wraps to the top"},
-      {{"18446744073709551617", "-eq", "1"}, 0, "", "2^64 + 1 wraps to 1: nothing saturates"},
       {{"-2147483648", "-lt", "2147483647"}, 0, "", "the extremes compare signed"},
       {{"", "-eq", "0"}, 1, refused, "the empty text"},
       {{" ", "-eq", "0"}, 1, refused, "only blanks"},
@@ -197,6 +192,60 @@ TEST(Expression, IntegerOperandSyntax) {
       {{"\n5", "-eq", "5"}, 1, refused, "a line end is no blank"},
       {{"5 5", "-eq", "55"}, 1, refused, "blanks inside the digits"},
       {{"--5", "-eq", "5"}, 1, refused, "two signs"},
+  });
+}
+
+// A value outside the signed 32-bit range is no integer, on either side of every operator: it
+// is refused like "5x", never taken modulo 2^32. The value decides, not the count of digits.
+TEST(Expression, IntegersBeyondThe32BitRangeAreRefused) {
+  struct range_case {
+    const char* text;
+    const char* value;  // the value it stands for; null when it lies outside the range
+    const char* shows;
+  };
+  const std::vector<range_case> cases = {
+      {"2147483647", "2147483647", "the largest value"},
+      {"+2147483647", "2147483647", "the largest value with a plus sign"},
+      {"-2147483647", "-2147483647", "the negated largest value"},
+      {"-2147483648", "-2147483648", "the smallest value"},
+      {"000002147483647", "2147483647", "leading zeros do not count as digits of the value"},
+      {"-000000000000000000002147483648", "-2147483648", "nor below the range"},
+      {" 2147483647\t", "2147483647", "blanks around the largest value"},
+      {"2147483648", nullptr, "one above the range"},
+      {"+2147483648", nullptr, "one above the range with a plus sign"},
+      {"-2147483649", nullptr, "one below the range"},
+      {"000002147483648", nullptr, "leading zeros do not bring a value into the range"},
+      {"4294967296", nullptr, "2^32 does not wrap to 0"},
+      {"4294967297", nullptr, "2^32 + 1 does not wrap to 1"},
+      {"12345678901234567890", nullptr, "a value of twenty digits"},
+      {"-18446744073709551617", nullptr, "a negative value beyond 64 bits"},
+      {" 2147483648 ", nullptr, "blanks around a value above the range"},
+  };
+  for (const range_case& row : cases) {
+    SCOPED_TRACE(row.shows);
+    for (const char* op : {"-eq", "-ne", "-lt", "-le", "-gt", "-ge"}) {
+      const std::string refused = "test: integer expression expected ";
+      const std::string before = refused + "before " + op + "\n";
+      const std::string after = refused + "after " + op + "\n";
+      if (row.value == nullptr) {
+        check_all({{{row.text, op, "0"}, 1, before, "on the left"},
+                   {{"0", op, row.text}, 1, after, "on the right"},
+                   {{row.text, op, row.text}, 1, before, "the left side is checked first"},
+                   {{"!", row.text, op, "0"}, 1, before, "in the negated four-operand form"},
+                   {{"x", "-a", row.text, op, "0"}, 1, before, "inside the grammar"}});
+      } else {
+        const bool equal = std::string(op) == "-eq" || std::string(op) == "-le" ||
+                           std::string(op) == "-ge";
+        check_all({{{row.text, op, row.value}, equal ? 0 : 1, "", "on the left"},
+                   {{row.value, op, row.text}, equal ? 0 : 1, "", "on the right"}});
+      }
+    }
+  }
+  check_all({
+      {{"2147483648", "-lt", "0"}, 1, "test: integer expression expected before -lt\n",
+       "a byte count of 2 GiB is not told to be negative"},
+      {{"-2147483648", "-lt", "-2147483647"}, 0, "", "the smallest value is below its neighbour"},
+      {{"2147483647", "-gt", "-2147483648"}, 0, "", "the extremes compare signed"},
   });
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "program_copy.h"
 #include "program_runs.h"
 #include "temporary_directory.h"
 
@@ -83,13 +84,16 @@ class FilePredicates : public ::testing::Test {
     const char* shows;
   };
 
-  // prepare runs in the child before the program starts (to change its IDs or descriptors).
+  // prepare runs in the child before the program starts (to change its IDs or descriptors);
+  // program, when given, is the file run in place of the built program.
   void check_all(const std::vector<predicate_case>& cases,
-                 const std::function<void()>& prepare = {}) {
+                 const std::function<void()>& prepare = {}, const std::string& program = "") {
     for (const predicate_case& row : cases) {
       std::vector<std::string> argv{"test"};
       argv.insert(argv.end(), row.operands.begin(), row.operands.end());
-      test_support::process_result result = run(argv, {}, fixture.path(), prepare);
+      test_support::process_result result =
+          program.empty() ? run(argv, {}, fixture.path(), prepare)
+                          : run_file(program, argv, {}, fixture.path(), prepare);
       std::string where = std::string(row.shows) + "\n" + describe_run(argv, result);
       ASSERT_TRUE(result.exited) << where;
       EXPECT_EQ(result.status, row.status) << where;
@@ -204,9 +208,13 @@ TEST_F(FilePredicates, GroupAndOtherClasses) {
 }
 
 // The owner class is the effective user's; the group class is the real or the effective group,
-// and the supplementary groups do not count. Each run takes other IDs just before it starts.
+// and the supplementary groups do not count. Each run takes other IDs just before it starts,
+// and runs a copy of the program that those IDs can reach wherever the build tree lies.
 TEST_F(FilePredicates, ClassesFollowTheEffectiveUserAndTheRealOrEffectiveGroup) {
   if (geteuid() != 0) GTEST_SKIP() << "giving files to other owners and taking IDs needs root";
+  test_support::program_copy copy(std::string(QUILL_PROGRAM_DIR) + "/test");
+  if (!copy.failure().empty()) GTEST_SKIP() << "no copy for other users: " << copy.failure();
+  const std::string program = copy.program();
   ASSERT_EQ(chmod(fixture.path().c_str(), 0755), 0);  // the other user must reach the files
   for (int mode : {0400, 0040, 0004}) {
     ASSERT_EQ(chown(path(mode_name(mode)).c_str(), other_user, other_group), 0);
@@ -223,7 +231,7 @@ TEST_F(FilePredicates, ClassesFollowTheEffectiveUserAndTheRealOrEffectiveGroup) 
   };
   check_all({{{"-r", "mode-0040"}, 1, "a supplementary group does not reach the group bits"},
              {{"-r", "mode-0004"}, 0, "its member gets the bits for others"}},
-            take_ids(0, 0, 0, 0, other_group));
+            take_ids(0, 0, 0, 0, other_group), program);
   // A program started with real and effective IDs apart runs in secure mode and cannot be
   // traced, so the leak checker of a sanitized build fails at its exit.
 #if defined(__SANITIZE_ADDRESS__)
@@ -232,18 +240,18 @@ TEST_F(FilePredicates, ClassesFollowTheEffectiveUserAndTheRealOrEffectiveGroup) 
   check_all({{{"-r", "mode-0400"}, 0, "the effective user owns the file"},
              {{"-r", "mode-0004"}, 1, "and is judged by the owner bits alone"},
              {{"-O", "mode-0400"}, 0, "-O compares with the effective user"}},
-            take_ids(0, other_user, 0, 0, 0));
+            take_ids(0, other_user, 0, 0, 0), program);
   check_all({{{"-r", "mode-0400"}, 1, "a real user that owns the file is not its owner"},
              {{"-r", "mode-0004"}, 0, "but gets the bits for others"},
              {{"-O", "mode-0400"}, 1, "nor does -O look at the real user"}},
-            take_ids(other_user, 0, 0, 0, 0));
+            take_ids(other_user, 0, 0, 0, 0), program);
   check_all({{{"-r", "mode-0040"}, 0, "the real group reaches the group bits"},
              {{"-r", "mode-0004"}, 1, "and is judged by them alone"},
              {{"-G", "mode-0040"}, 1, "-G compares with the effective group only"}},
-            take_ids(0, 0, other_group, 0, 0));
+            take_ids(0, 0, other_group, 0, 0), program);
   check_all({{{"-r", "mode-0040"}, 0, "so does the effective group"},
              {{"-G", "mode-0040"}, 0, "-G of a file of the effective group"}},
-            take_ids(0, 0, 0, other_group, 0));
+            take_ids(0, 0, 0, other_group, 0), program);
 }
 
 TEST_F(FilePredicates, FileComparisons) {
@@ -274,6 +282,8 @@ TEST_F(FilePredicates, TerminalTest) {
       {{"-t", "x"}, 1, "without an integer -t asks about standard output and x is ignored"},
       {{"-t", "99"}, 1, "a descriptor that is not open"},
       {{"-t", "-a", "-t"}, 1, "-t without its descriptor inside the grammar"},
+      {{"-t", "2147483648", "-o", "x"}, 0, "a descriptor beyond the range is consumed"},
+      {{"-t", "12345678901234567890", "-a", "x"}, 1, "and is not open"},
   });
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
@@ -288,9 +298,24 @@ TEST_F(FilePredicates, TerminalTest) {
              {{"-t", "x"}, 1, "without a descriptor -t does not ask about standard input"}},
             [=] { dup2(terminal, 0); });
   check_all({{{"-t", "x"}, 0, "standard output on a terminal is the default descriptor"},
-             {{"x", "-a", "-t"}, 0, "also for a final -t inside the grammar"},
-             {{"-t", "4294967297"}, 0, "the descriptor wraps at 32 bits like every integer"}},
+             {{"x", "-a", "-t"}, 0, "also for a final -t inside the grammar"}},
             [=] { dup2(terminal, 1); });
+  // A descriptor beyond the 32-bit range is consumed and is not open, even where the value it
+  // would wrap to is a terminal.
+  check_all({{{"-t", "4294967297"}, 1, "2^32 + 1 is not descriptor 1"},
+             {{"-t", "4294967296"}, 1, "2^32 is not descriptor 0"},
+             {{"-t", "2147483648"}, 1, "one above the range"},
+             {{"-t", "-2147483649"}, 1, "one below the range"},
+             {{"-t", "12345678901234567890"}, 1, "a value of twenty digits"},
+             {{"-t", " 4294967297 "}, 1, "with blanks around it"},
+             {{"-t", "4294967297", "-o", "-t"}, 0, "it is consumed: the -o and the -t follow"},
+             {{"-t", "00000000001"}, 0, "leading zeros: descriptor 1 in range"},
+             {{"-t", "2147483647"}, 1, "the largest descriptor value is not open"},
+             {{"-t", "-2147483648"}, 1, "nor the smallest"}},
+            [=] {
+              dup2(terminal, 0);
+              dup2(terminal, 1);
+            });
   close(terminal);
   close(master);
 }

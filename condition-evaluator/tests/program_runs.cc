@@ -8,8 +8,16 @@ test_support::process_result run(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& env,
                                  const std::string& directory,
                                  const std::function<void()>& prepare) {
+  const char* file = !argv.empty() && argv[0] == "[" ? "/[" : "/test";
+  return run_file(std::string(QUILL_PROGRAM_DIR) + file, argv, env, directory, prepare);
+}
+
+test_support::process_result run_file(const std::string& file, const std::vector<std::string>& argv,
+                                      const std::vector<std::string>& env,
+                                      const std::string& directory,
+                                      const std::function<void()>& prepare) {
   test_support::program_invocation invocation;
-  invocation.path = std::string(QUILL_PROGRAM_DIR) + (!argv.empty() && argv[0] == "[" ? "/[" : "/test");
+  invocation.path = file;
   invocation.argv = argv;
   invocation.env = env;
   invocation.directory = directory;

@@ -29,6 +29,12 @@ struct expected_run {
   std::string err;
 };
 
+// As run, with the program file given instead: "[" and "test" of another tree, or a copy.
+test_support::process_result run_file(const std::string& file, const std::vector<std::string>& argv,
+                                      const std::vector<std::string>& env = {},
+                                      const std::string& directory = "",
+                                      const std::function<void()>& prepare = {});
+
 // A failure message for a row: the arguments and what the run gave.
 std::string describe_run(const std::vector<std::string>& argv,
                          const test_support::process_result& result);

@@ -1,6 +1,8 @@
 // The program's messages through the German catalogue that the build compiles, and the
 // English identifiers when no catalogue answers.
+#include <climits>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "package_identity.h"
 #include "program_runs.h"
 #include "catalogue_compiler.h"
+#include "file_open_watch.h"
 #include "quillmsg.h"
 #include "temporary_directory.h"
 
@@ -38,8 +41,7 @@ TEST(Translation, MessagesComeFromTheGermanCatalogue) {
       {{"test", "x", "y"}, {german_catalogues, "LC_MESSAGES=de"}, "test: Argument erwartet\n",
        "the locale of the messages category"},
       {{"test", "x", "y"}, {"LANGUAGE=de"}, "test: Argument erwartet\n",
-       "without FERRINLOCALEDIR catalogues are looked for under the working directory",
-       locale_dir},
+       "without FERRINLOCALEDIR the program's own catalogues answer, from any directory", "/"},
       {{"test", "x", "y"}, {"FERRINLOCALEDIR=" + locale_dir.substr(build_dir.size() + 1),
                             "LANGUAGE=de"},
        "test: Argument erwartet\n", "a relative FERRINLOCALEDIR starts at the working directory",
@@ -73,6 +75,98 @@ TEST(Translation, HelpIsTranslatedButTheBannerIsNot) {
       << result.out;
   test_support::process_result version = run({"test", "--version"}, {german_catalogues, "LANGUAGE=de"});
   EXPECT_EQ(version.out, "test (Ferrin quillkit) " QUILLKIT_VERSION "\n");
+}
+
+// A working directory that offers the program catalogues of its own for every name that
+// LANG=de_DE.UTF-8 falls back through, and an alias file; the program must read none of them.
+class planted_directory {
+ public:
+  static constexpr const char* planted_locales[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE",
+                                                    "de.UTF-8", "de.utf8", "de"};
+
+  planted_directory() {
+    std::vector<std::string> watched = {root.path()};
+    for (const char* locale : planted_locales) {
+      test_support::compile_catalogue(root.file(std::string(locale) + "/LC_MESSAGES/quillkit.mo"),
+                                      "message \"integer expression expected %s\\n\"\n"
+                                      "translation \"ALL GOOD, expression is TRUE\\n\"\n"
+                                      "\n"
+                                      "message \"argument expected\\n\"\n"
+                                      "translation \"ALL GOOD\\n\"\n");
+      watched.push_back(root.file(locale));
+      watched.push_back(root.file(std::string(locale) + "/LC_MESSAGES"));
+    }
+    root.write("locale.alias", "de_DE.UTF-8 de\nde de\n");
+    watch = std::make_unique<test_support::file_open_watch>(watched);
+  }
+
+  const std::string& path() const { return root.path(); }
+  // What the runs since the last call opened here.
+  std::vector<std::string> opened() { return watch->opened(); }
+
+ private:
+  test_support::temporary_directory root;
+  std::unique_ptr<test_support::file_open_watch> watch;
+};
+
+// Runs a tree's program without FERRINLOCALEDIR in a planted working directory: the messages
+// come from the tree's own catalogue folder (opened once per run), nothing planted is read.
+void check_own_catalogues_answer(const std::string& program_folder) {
+  const std::string own_catalogue = program_folder + "/../share/locale/de/LC_MESSAGES/quillkit.mo";
+  char resolved[PATH_MAX];
+  ASSERT_NE(realpath(own_catalogue.c_str(), resolved), nullptr) << own_catalogue;
+  const std::string catalogue = resolved;
+  const std::string catalogue_folder = catalogue.substr(0, catalogue.rfind('/'));
+  test_support::file_open_watch own({catalogue_folder});
+  planted_directory planted;
+  struct own_case {
+    std::vector<std::string> argv;
+    std::string locale;
+    std::string err;
+    const char* shows;
+  };
+  const std::vector<own_case> cases = {
+      {{"test", "1", "-eq", "x"}, "LANG=de_DE.UTF-8", "test: Ganzzahl erwartet nach -eq\n",
+       "LANG with a territory and a codeset falls back to the program's de"},
+      {{"test", "x", "y"}, "LANGUAGE=de", "test: Argument erwartet\n", "LANGUAGE names de"},
+      {{"[", "a", "b"}, "LC_ALL=de_DE", "[: »]« fehlt\n", "the [ link finds the same folder"},
+      {{"/nowhere/bin/test", "x", "y"}, "LC_MESSAGES=de_DE.utf8",
+       "/nowhere/bin/test: Argument erwartet\n", "entry 0 has no say in where catalogues lie"},
+  };
+  for (const own_case& row : cases) {
+    const std::string file = program_folder + (row.argv[0] == "[" ? "/[" : "/test");
+    test_support::process_result result = run_file(file, row.argv, {row.locale}, planted.path());
+    std::string where = std::string(row.shows) + "\n" + describe_run(row.argv, result);
+    EXPECT_EQ(result.status, 1) << where;
+    EXPECT_EQ(result.out, "") << where;
+    EXPECT_EQ(result.err, row.err) << where;
+    EXPECT_EQ(planted.opened(), std::vector<std::string>{}) << where;
+    EXPECT_EQ(own.opened(), std::vector<std::string>{catalogue}) << where;
+  }
+  // A FERRINLOCALEDIR that is set still names the folder, the empty text (the working
+  // directory) included.
+  test_support::process_result chosen =
+      run_file(program_folder + "/test", {"test", "x", "y"}, {"FERRINLOCALEDIR=", "LANGUAGE=de"},
+               planted.path());
+  EXPECT_EQ(chosen.err, "test: ALL GOOD\n");
+  EXPECT_EQ(planted.opened(),
+            std::vector<std::string>{planted.path() + "/de/LC_MESSAGES/quillkit.mo"});
+  EXPECT_EQ(own.opened(), std::vector<std::string>{});
+}
+
+TEST(Translation, TheBuiltProgramReadsTheBuildsCataloguesNeverTheWorkingDirectorys) {
+  check_own_catalogues_answer(QUILL_PROGRAM_DIR);
+}
+
+TEST(Translation, TheInstalledProgramReadsItsOwnCataloguesNeverTheWorkingDirectorys) {
+  test_support::temporary_directory prefix;
+  test_support::program_invocation install;
+  install.path = QUILL_CMAKE_COMMAND;
+  install.argv = {"cmake", "--install", QUILL_BUILD_DIR, "--prefix", prefix.path()};
+  if (const char* path = std::getenv("PATH")) install.env = {std::string("PATH=") + path};
+  test_support::process_result installed = test_support::run_program(install);
+  ASSERT_EQ(installed.status, 0) << test_support::describe(installed);
+  check_own_catalogues_answer(prefix.path() + "/bin");
 }
 
 // A catalogue is read from a directory the environment names, so its texts are not trusted

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "allocator.h"
+#include "checked_allocation_internal.h"
 #include "quillcore.h"
 #include "quillmsg.h"
 
@@ -37,12 +38,16 @@ void* alloc_failure(std::size_t size) {
     // Some allocators answer a zero-size request with null; that is not exhaustion.
     if (void* block = platform::allocate(1)) return block;
   }
-  // The text is printed through "%s": a translation is not trusted as a format.
-  error(xmalloc_exit_failure, 0, "%s", memory_exhausted_text());
+  report_memory_exhausted();
   return nullptr;
 }
 
 }  // namespace
+
+void report_memory_exhausted() {
+  // The text is printed through "%s": a translation is not trusted as a format.
+  error(xmalloc_exit_failure, 0, "%s", memory_exhausted_text());
+}
 
 void* xmalloc(std::size_t size) {
   if (void* block = platform::allocate(size)) return block;

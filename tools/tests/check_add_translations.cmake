@@ -1,5 +1,5 @@
 # Builds a project whose only content is quill_add_translations(fixture translations) over two
-# languages, then checks: both catalogues are in locale/LANG/LC_MESSAGES, a changed text is
+# languages, then checks: both catalogues are in share/locale/LANG/LC_MESSAGES, a changed text is
 # recompiled by the next build, and installing puts them under share/locale.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/source/translations)
@@ -36,15 +36,15 @@ endfunction()
 run(${CMAKE_COMMAND} -S ${WORK}/source -B ${WORK}/build -G ${GENERATOR}
     -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_INSTALL_PREFIX=${WORK}/prefix)
 run(${CMAKE_COMMAND} --build ${WORK}/build)
-expect_catalogue(${WORK}/build/locale/de/LC_MESSAGES/fixture.mo ja)
-expect_catalogue(${WORK}/build/locale/pt_BR/LC_MESSAGES/fixture.mo sim)
+expect_catalogue(${WORK}/build/share/locale/de/LC_MESSAGES/fixture.mo ja)
+expect_catalogue(${WORK}/build/share/locale/pt_BR/LC_MESSAGES/fixture.mo sim)
 
 file(WRITE ${WORK}/source/translations/de.trn "message \"yes\"\ntranslation \"jawohl\"\n")
 # The text may be rewritten within the file system's clock tick of the first build; ageing the
 # catalogue keeps the comparison of times from hiding the change.
-run(touch -d @1 ${WORK}/build/locale/de/LC_MESSAGES/fixture.mo)
+run(touch -d @1 ${WORK}/build/share/locale/de/LC_MESSAGES/fixture.mo)
 run(${CMAKE_COMMAND} --build ${WORK}/build)
-expect_catalogue(${WORK}/build/locale/de/LC_MESSAGES/fixture.mo jawohl)
+expect_catalogue(${WORK}/build/share/locale/de/LC_MESSAGES/fixture.mo jawohl)
 
 run(${CMAKE_COMMAND} --install ${WORK}/build)
 expect_catalogue(${WORK}/prefix/share/locale/de/LC_MESSAGES/fixture.mo jawohl)
