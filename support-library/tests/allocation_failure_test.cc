@@ -1,7 +1,9 @@
 // Running out of memory in quillcore's allocating functions: whichever allocation fails, once or
 // from then on, xgetcwd gives the directory, or the C library's getcwd failure, or ends with
-// "Memory exhausted" and the chosen status; rpl_putenv gives 0 or -1 with the environment as it was, and the option scanner,
-// which allocates nothing, scans alike. Nothing leaks.
+// "Memory exhausted" and the chosen status; rpl_putenv gives 0 or -1 with the environment as it
+// was; the readers end the process with "Memory exhausted" or, with xmalloc_exit_failure 0,
+// report the failure and keep nothing half-made; get_date and the option scanner, which
+// allocate nothing, give the same results. Nothing leaks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,6 +189,128 @@ TEST(AllocationFailure, Rpl_putenvGivesZeroOrMinusOneWithTheEnvironmentAsItWas) 
     }
   });
   EXPECT_GT(refused, 0);
+}
+
+// A stream of tokens and lines long enough to grow every buffer, read ahead once so that the
+// stream's own buffer is in place before the scenario starts.
+std::FILE* open_reading_fixture(const std::string& path) {
+  std::FILE* stream = std::fopen(path.c_str(), "r");
+  if (stream == nullptr) std::_Exit(12);
+  std::ungetc(std::fgetc(stream), stream);
+  return stream;
+}
+
+std::string reading_fixture() {
+  std::string text;
+  for (int i = 1; i <= 12; ++i)
+    text += std::string(static_cast<std::size_t>(i * 11), static_cast<char>('a' + i)) + " \n";
+  return text;
+}
+
+std::FILE* fixture_stream = nullptr;
+
+// Every token with readtoken, then all of them with readtokens, then every line with getline;
+// the end of each loop tells the end of the stream from a failure.
+void read_everything() {
+  quillcore::tokenbuffer buffer;
+  quillcore::init_tokenbuffer(&buffer);
+  int length;
+  while ((length = quillcore::readtoken(fixture_stream, " \n", 0, &buffer)) != -1)
+    std::printf("token %d\n", length);
+  std::printf("tokens end, eof %d\n", std::feof(fixture_stream) != 0 ? 1 : 0);
+  // A buffer kept after a failure is still the caller's to use.
+  if (buffer.size > 0) buffer.buffer[buffer.size - 1] = '\0';
+  std::free(buffer.buffer);
+
+  std::rewind(fixture_stream);
+  char** tokens = nullptr;
+  int* lengths = nullptr;
+  const int count = quillcore::readtokens(fixture_stream, 0, " \n", 0, &tokens, &lengths);
+  const bool nothing_kept = count < 0 && tokens == nullptr && lengths == nullptr;
+  std::printf("readtokens %d%s\n", count, nothing_kept ? ", nothing kept" : "");
+  for (int i = 0; i < count; ++i) std::free(tokens[i]);
+  std::free(tokens);
+  std::free(lengths);
+
+  std::rewind(fixture_stream);
+  char* line = nullptr;
+  std::size_t size = 0;
+  while ((length = quillcore::getline(&line, &size, fixture_stream)) != -1)
+    std::printf("line %d\n", length);
+  std::printf("lines end, eof %d\n", std::feof(fixture_stream) != 0 ? 1 : 0);
+  std::free(line);
+}
+
+TEST(AllocationFailure, TheReadersEndWithMemoryExhaustedOrGiveEveryToken) {
+  test_support::temporary_directory scratch;
+  const std::string path = scratch.write("tokens", reading_fixture());
+  for (int status : {1, 0}) {
+    auto prepare = [&] {
+      quillcore::set_program_name("prog");
+      quillcore::xmalloc_exit_failure = status;
+      fixture_stream = open_reading_fixture(path);
+    };
+    std::string complete;
+    int failures = 0;
+    auto check = [&](const failure_run& run) {
+      SCOPED_TRACE(run.failure.describe() + ", status " + std::to_string(status));
+      ASSERT_TRUE(run.result.exited) << test_support::describe(run.result);
+      EXPECT_FALSE(run.leaked) << run.result.err;
+      if (run.failure.k == 0) {
+        complete = run.result.out;
+        EXPECT_EQ(run.result.status, 0);
+        EXPECT_EQ(run.result.err, "");
+        return;
+      }
+      if (run.result.out == complete) return;  // the failure met nothing that matters
+      ++failures;
+      if (status != 0 && run.result.status == status) {
+        // A checked allocator ended the process at once: what was printed is a beginning.
+        EXPECT_EQ(run.result.err, "prog: Memory exhausted\n");
+        EXPECT_EQ(complete.compare(0, run.result.out.size(), run.result.out), 0) << run.result.out;
+        return;
+      }
+      // Otherwise the reader reported the failure and the scenario went on: a token loop ends
+      // short of the end of the stream, readtokens keeps nothing, a line loop ends short (getline
+      // allocates without the checked allocators, whatever the status).
+      EXPECT_EQ(run.result.status, 0);
+      const bool failed_where_expected =
+          run.result.out.find("tokens end, eof 0") != std::string::npos ||
+          run.result.out.find("readtokens -1, nothing kept") != std::string::npos ||
+          run.result.out.find("lines end, eof 0") != std::string::npos;
+      EXPECT_TRUE(failed_where_expected) << run.result.out;
+      std::string messages = run.result.err;
+      for (std::size_t at; (at = messages.find("prog: Memory exhausted\n")) != std::string::npos;)
+        messages.erase(at, 23);
+      EXPECT_EQ(messages, "") << "only the allocators' message";
+    };
+    test_support::for_each_failing_allocation(prepare, read_everything, check);
+    EXPECT_GT(failures, 10);
+  }
+}
+
+TEST(AllocationFailure, GetDateGivesTheSameTimesWhateverAllocationFails) {
+  static const char* const texts[] = {"next friday 10:30pm EST", "2024-02-29 12:00:00 +0200",
+                                      "3 days ago", "tomorrow noon", "not a date"};
+  auto prepare = [] {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  };
+  auto scenario = [] {
+    const quillcore::time_value now = 1700000000;
+    for (const char* text : texts) std::printf("%u\n", quillcore::get_date(text, &now));
+  };
+  std::string expected;
+  test_support::for_each_failing_allocation(prepare, scenario, [&](const failure_run& run) {
+    SCOPED_TRACE(run.failure.describe());
+    ASSERT_TRUE(run.result.exited) << test_support::describe(run.result);
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_FALSE(run.leaked) << run.result.err;
+    if (run.failure.k == 0) {
+      expected = run.result.out;
+    }
+    EXPECT_EQ(run.result.out, expected);
+  });
 }
 
 TEST(AllocationFailure, TheOptionScannerAllocatesNothing) {
