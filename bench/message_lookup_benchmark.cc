@@ -1,6 +1,8 @@
 // quillmsg against plain baselines in the same run: a hit and a miss of dcgettext__ in a loaded
 // catalogue of 10,000 messages beside an unordered_map lookup of the same keys, and the load of
-// that catalogue beside a plain read of its file.
+// that catalogue beside a plain read of its file. The lookups run in three locale settings,
+// each in an environment of its own: LANGUAGE=de alone; LANG=de_DE.UTF-8, answered by the
+// catalogue under de/ through the name's fallbacks; and the same among 40 other variables.
 //   build/default/bin/message_lookup_benchmark
 #include <benchmark/benchmark.h>
 
@@ -65,10 +67,6 @@ struct fixture {
     text.close();
     compile(source, catalogue);
 
-    setenv("LANG", "de", 1);
-    unsetenv("LANGUAGE");
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
     quillmsg::bindtextdomain("bench", directory.c_str());
   }
   ~fixture() { std::filesystem::remove_all(directory); }
@@ -89,8 +87,52 @@ void map_lookup(benchmark::State& state, const std::vector<std::string>& keys) {
   }
 }
 
-void library_lookup(benchmark::State& state, const std::vector<std::string>& keys) {
-  quillmsg::dcgettext__("bench", keys[0].c_str(), -1);  // loads the catalogue once
+enum class setting { language_only, lang_with_fallbacks, lang_among_others };
+
+// Forty variables of a usual login session, none of which chooses a locale.
+void set_other_variables(int first, int last) {
+  static const char* const names[] = {
+      "PATH", "HOME", "SHELL", "TERM", "USER", "LOGNAME", "PWD", "OLDPWD", "HOSTNAME", "MAIL",
+      "EDITOR", "VISUAL", "PAGER", "LESS", "LS_COLORS", "HISTSIZE", "HISTFILESIZE", "HISTCONTROL",
+      "SHLVL", "DISPLAY", "XDG_RUNTIME_DIR", "XDG_SESSION_ID", "XDG_SESSION_TYPE",
+      "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "DBUS_SESSION_BUS_ADDRESS", "SSH_CLIENT",
+      "SSH_CONNECTION", "SSH_TTY", "SSH_AUTH_SOCK", "COLORTERM", "TERM_PROGRAM", "GPG_TTY",
+      "MANPATH", "INFOPATH", "TMPDIR", "TZ", "CVS_RSH", "GOPATH", "PYTHONPATH"};
+  static_assert(sizeof names / sizeof names[0] == 40);
+  for (int i = first; i < last; ++i) {
+    const std::string value = std::string("/usr/local/share/") + names[i] + ":/usr/share/value";
+    setenv(names[i], value.c_str(), 1);
+  }
+}
+
+// The environment of a setting, and nothing else.
+void use_setting(setting chosen) {
+  clearenv();
+  switch (chosen) {
+    case setting::language_only:
+      setenv("LANGUAGE", "de", 1);
+      break;
+    case setting::lang_with_fallbacks:
+      setenv("LANG", "de_DE.UTF-8", 1);
+      break;
+    case setting::lang_among_others:
+      set_other_variables(0, 20);
+      setenv("LANG", "de_DE.UTF-8", 1);
+      set_other_variables(20, 40);
+      break;
+  }
+}
+
+void library_lookup(benchmark::State& state, const std::vector<std::string>& keys,
+                    setting chosen) {
+  bench_fixture();
+  use_setting(chosen);
+  // The first lookup loads the catalogue; it must answer, or the setting measures nothing.
+  if (quillmsg::dcgettext__("bench", bench_fixture().ids[0].c_str(), -1) ==
+      bench_fixture().ids[0].c_str()) {
+    state.SkipWithError("the catalogue does not answer in this setting");
+    return;
+  }
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(quillmsg::dcgettext__("bench", keys[i].c_str(), -1));
@@ -99,9 +141,13 @@ void library_lookup(benchmark::State& state, const std::vector<std::string>& key
 }
 
 void BM_map_hit(benchmark::State& state) { map_lookup(state, bench_fixture().ids); }
-void BM_dcgettext_hit(benchmark::State& state) { library_lookup(state, bench_fixture().ids); }
 void BM_map_miss(benchmark::State& state) { map_lookup(state, bench_fixture().absent); }
-void BM_dcgettext_miss(benchmark::State& state) { library_lookup(state, bench_fixture().absent); }
+void BM_dcgettext_hit(benchmark::State& state, setting chosen) {
+  library_lookup(state, bench_fixture().ids, chosen);
+}
+void BM_dcgettext_miss(benchmark::State& state, setting chosen) {
+  library_lookup(state, bench_fixture().absent, chosen);
+}
 
 void BM_plain_read(benchmark::State& state) {
   const char* path = bench_fixture().catalogue.c_str();
@@ -136,9 +182,13 @@ void BM_load_domain(benchmark::State& state) {
 }
 
 BENCHMARK(BM_map_hit);
-BENCHMARK(BM_dcgettext_hit);
+BENCHMARK_CAPTURE(BM_dcgettext_hit, language_only, setting::language_only);
+BENCHMARK_CAPTURE(BM_dcgettext_hit, lang_with_fallbacks, setting::lang_with_fallbacks);
+BENCHMARK_CAPTURE(BM_dcgettext_hit, lang_among_others, setting::lang_among_others);
 BENCHMARK(BM_map_miss);
-BENCHMARK(BM_dcgettext_miss);
+BENCHMARK_CAPTURE(BM_dcgettext_miss, language_only, setting::language_only);
+BENCHMARK_CAPTURE(BM_dcgettext_miss, lang_with_fallbacks, setting::lang_with_fallbacks);
+BENCHMARK_CAPTURE(BM_dcgettext_miss, lang_among_others, setting::lang_among_others);
 BENCHMARK(BM_plain_read);
 BENCHMARK(BM_load_domain);
 

@@ -173,6 +173,7 @@ catalogue_entry* make_entry(catalogue_entry** cache, const char* directories,
     entry->next = predecessor->next;
     predecessor->next = entry;
   }
+  ++catalogue_generation;
 
   std::size_t filled = 0;
   for (int c = directory_count == 1 ? mask - 1 : mask; c >= 0; --c) {

@@ -1,8 +1,8 @@
 // _nl_load_domain: reads one catalogue file whole, accepts it in either byte order when every
 // table, string and hash slot it names lies inside the file, and counts the accepted load.
 #include <cstdlib>
+#include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +14,11 @@ namespace {
 
 // The whole file at path, or null; its size goes to *size.
 unsigned char* read_whole_file(const char* path, std::uint32_t* size) {
-  const int fd = open(path, O_RDONLY);
-  if (fd < 0) return nullptr;
   struct stat status;
+  const int fd = open_regular_file(path, &status);
+  if (fd < 0) return nullptr;
   // Offsets are 32-bit words, so a larger file cannot be a catalogue.
-  if (fstat(fd, &status) != 0 || status.st_size < static_cast<off_t>(catalogue_header_size) ||
+  if (status.st_size < static_cast<off_t>(catalogue_header_size) ||
       status.st_size > static_cast<off_t>(UINT32_MAX)) {
     close(fd);
     return nullptr;
@@ -50,45 +50,97 @@ bool table_fits(std::uint64_t offset, std::uint64_t count, std::uint64_t record_
   return offset <= size && count * record_size <= size - offset;
 }
 
-// Whether each of the count descriptors names a string that, with its NUL, lies in the file.
-// The byte order is a template argument so that the loop over every descriptor has no branch
-// on it.
 template <int swapped>
-bool strings_fit(const unsigned char* bytes, std::uint32_t size, const unsigned char* table,
-                 std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint64_t length = catalogue_word(table + 8 * i, swapped);
-    const std::uint64_t offset = catalogue_word(table + 8 * i + 4, swapped);
-    if (offset + length >= size || bytes[offset + length] != '\0') return false;
+std::uint64_t string_end(const unsigned char* descriptor) {
+  return std::uint64_t{catalogue_word(descriptor, swapped)} +
+         catalogue_word(descriptor + 4, swapped);
+}
+
+// Whether every identifier and translation names a string that, with its NUL, lies in the
+// file. This check touches every string of the file, so it is written for speed: the byte
+// order is a template argument, and the two tables are walked together two descriptors at a
+// time, with a single test of the four ends (their union lies below size when each does).
+template <int swapped>
+bool strings_fit(const unsigned char* bytes, std::uint32_t size, const unsigned char* ids,
+                 const unsigned char* translations, std::uint32_t count) {
+  auto outside = [size](std::uint64_t end) { return end >= size; };
+  unsigned not_nul = 0;
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const std::uint64_t e0 = string_end<swapped>(ids + 8 * i);
+    const std::uint64_t e1 = string_end<swapped>(ids + 8 * i + 8);
+    const std::uint64_t e2 = string_end<swapped>(translations + 8 * i);
+    const std::uint64_t e3 = string_end<swapped>(translations + 8 * i + 8);
+    if (outside(e0 | e1 | e2 | e3) &&
+        (outside(e0) || outside(e1) || outside(e2) || outside(e3))) {
+      return false;
+    }
+    not_nul |= bytes[e0] | bytes[e1] | bytes[e2] | bytes[e3];
+  }
+  for (; i < count; ++i) {
+    const std::uint64_t e0 = string_end<swapped>(ids + 8 * i);
+    const std::uint64_t e2 = string_end<swapped>(translations + 8 * i);
+    if (outside(e0) || outside(e2)) return false;
+    not_nul |= bytes[e0] | bytes[e2];
+  }
+  return not_nul == 0;
+}
+
+// Four hash slots at once, in the reader's byte order; the compiler's vector types need no
+// library and fall back to plain words where the machine has no vectors.
+using word_vector = std::uint32_t __attribute__((vector_size(16)));
+using byte_vector = unsigned char __attribute__((vector_size(16)));
+
+template <int swapped>
+word_vector load_words(const unsigned char* p) {
+  byte_vector bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  if constexpr (swapped != 0) {
+    bytes = __builtin_shufflevector(bytes, bytes, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
+                                    13, 12);
+  }
+  word_vector words;
+  std::memcpy(&words, &bytes, sizeof words);
+  return words;
+}
+
+// Whether no slot of the hash table names a pair beyond count.
+template <int swapped>
+bool slots_fit(const unsigned char* table, std::uint32_t slots, std::uint32_t count) {
+  word_vector beyond = {0, 0, 0, 0};
+  const word_vector limit = {count, count, count, count};
+  std::size_t i = 0;
+  for (; i + 4 <= slots; i += 4) {
+    beyond |= reinterpret_cast<word_vector>(load_words<swapped>(table + 4 * i) > limit);
+  }
+  if ((beyond[0] | beyond[1] | beyond[2] | beyond[3]) != 0) return false;
+  for (; i < slots; ++i) {
+    if (catalogue_word(table + 4 * i, swapped) > count) return false;
   }
   return true;
 }
 
-// Whether every table of the catalogue lies inside its bytes and every hash slot that the
-// search would read names a pair that exists.
-bool strings_fit(const loaded_catalogue& c, const unsigned char* table) {
-  return c.swapped ? strings_fit<1>(c.file_bytes, c.file_size, table, c.string_count)
-                   : strings_fit<0>(c.file_bytes, c.file_size, table, c.string_count);
-}
-
+template <int swapped>
 bool tables_fit(const loaded_catalogue& c) {
   const std::uint64_t n = c.string_count;
   const auto ids_offset = static_cast<std::uint64_t>(c.ids - c.file_bytes);
   const auto translations_offset = static_cast<std::uint64_t>(c.translations - c.file_bytes);
   if (!table_fits(ids_offset, n, 8, c.file_size) ||
-      !table_fits(translations_offset, n, 8, c.file_size)) {
+      !table_fits(translations_offset, n, 8, c.file_size) ||
+      !strings_fit<swapped>(c.file_bytes, c.file_size, c.ids, c.translations, c.string_count)) {
     return false;
   }
-  if (!strings_fit(c, c.ids) || !strings_fit(c, c.translations)) return false;
   // A table of two slots or fewer is never searched, so only a larger one must be sound.
-  if (c.hash_size > 2) {
-    const auto hash_offset = static_cast<std::uint64_t>(c.hash_table - c.file_bytes);
-    if (!table_fits(hash_offset, c.hash_size, 4, c.file_size)) return false;
-    for (std::uint32_t i = 0; i < c.hash_size; ++i) {
-      if (catalogue_word(c.hash_table + 4 * i, c.swapped) > n) return false;
-    }
-  }
-  return true;
+  if (c.hash_size <= 2) return true;
+  const auto hash_offset = static_cast<std::uint64_t>(c.hash_table - c.file_bytes);
+  return table_fits(hash_offset, c.hash_size, 4, c.file_size) &&
+         slots_fit<swapped>(c.hash_table, c.hash_size, c.string_count);
+}
+
+// Whether every table of the catalogue lies inside its bytes and every hash slot that the
+// search would read names a pair that exists.
+bool tables_fit(const loaded_catalogue& c) {
+  return c.swapped ? tables_fit<1>(c) : tables_fit<0>(c);
 }
 
 }  // namespace

@@ -29,11 +29,11 @@ std::uint32_t hash_and_length(const char* text, std::size_t* length) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   for (; *p != '\0'; ++p) {
     hash = (hash << 4) + *p;
+    // Folding a zero nibble changes nothing, so it is folded without a branch: the nibble is
+    // quasi-random in a long text, and a branch on it would often be mispredicted.
     const std::uint32_t high = hash & 0xf0000000u;
-    if (high != 0) {
-      hash ^= high >> 24;
-      hash ^= high;
-    }
+    hash ^= high >> 24;
+    hash ^= high;
   }
   *length = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(text));
   return hash;

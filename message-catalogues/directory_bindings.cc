@@ -11,10 +11,8 @@ namespace quillmsg {
 text_binding* binding_list = nullptr;
 const char* prefixed_default_dirname = nullptr;
 
-const char* apply_root_prefix(const char* dir) {
-  if (dir[0] != '/') return dir;
-  const char* root = std::getenv("X11ROOT");
-  if (root == nullptr) return dir;
+const char* apply_root_prefix(const char* dir, const char* root) {
+  if (dir[0] != '/' || root == nullptr) return dir;
   const std::size_t root_length = std::strlen(root);
   const std::size_t dir_length = std::strlen(dir);
   char* prefixed = static_cast<char*>(std::malloc(root_length + dir_length + 1));
@@ -24,7 +22,16 @@ const char* apply_root_prefix(const char* dir) {
   return prefixed;
 }
 
-void ensure_default_directory() {
+const char* apply_root_prefix(const char* dir) {
+  if (dir[0] != '/') return dir;
+  return apply_root_prefix(dir, std::getenv("X11ROOT"));
+}
+
+namespace {
+
+// root_value gives the value of X11ROOT; it is asked only when the directory needs it.
+template <typename Root>
+void fix_default_directory(Root root_value) {
   if (_nl_default_dirname == nullptr) {
     const char* value = std::getenv("FERRINLOCALEDIR");
     _nl_default_dirname = value != nullptr ? value : ".";
@@ -32,13 +39,23 @@ void ensure_default_directory() {
   // The value is compared, not a flag kept: a caller may have replaced the exported variable,
   // and a new value there has not received the prefix yet.
   if (_nl_default_dirname[0] == '/' && _nl_default_dirname != prefixed_default_dirname) {
-    const char* prefixed = apply_root_prefix(_nl_default_dirname);
+    const char* prefixed = apply_root_prefix(_nl_default_dirname, root_value());
     // A prefix that cannot be stored leaves the unprefixed directory, still a valid one.
     if (prefixed != nullptr && prefixed != _nl_default_dirname) {
       _nl_default_dirname = prefixed;
       prefixed_default_dirname = prefixed;
     }
   }
+}
+
+}  // namespace
+
+void ensure_default_directory() {
+  fix_default_directory([] { return std::getenv("X11ROOT"); });
+}
+
+void ensure_default_directory(const char* root) {
+  fix_default_directory([root] { return root; });
 }
 
 text_binding* find_binding(const char* domain) {

@@ -9,6 +9,7 @@
 namespace quillmsg {
 
 catalogue_entry* catalogue_cache = nullptr;
+std::uint32_t catalogue_generation = 0;
 
 namespace {
 
@@ -67,6 +68,7 @@ catalogue_entry* _nl_find_domain(const char* directory, char* locale,
   // The entries hold their own paths; the parts are no longer needed.
   std::free(const_cast<char*>(normalized_codeset));
   if (entry != nullptr) {
+    if (!entry->found_by_name) ++catalogue_generation;
     entry->found_by_name = 1;
     load_until_catalogue(entry);
   }

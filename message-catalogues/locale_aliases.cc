@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "quillmsg_internal.h"
 #include "scratch_text.h"
 
@@ -122,8 +124,14 @@ std::size_t read_alias_file(const char* directory, std::size_t length) {
   std::memcpy(path.data() + root_length, directory, length);
   std::memcpy(path.data() + root_length + length, file_name, sizeof file_name);
 
-  std::FILE* file = std::fopen(path.data(), "rt");
-  if (file == nullptr) return 0;
+  struct stat status;
+  const int fd = open_regular_file(path.data(), &status);
+  if (fd < 0) return 0;
+  std::FILE* file = fdopen(fd, "r");
+  if (file == nullptr) {
+    close(fd);
+    return 0;
+  }
 
   std::size_t added = 0;
   char line[line_room];
@@ -146,7 +154,10 @@ std::size_t read_alias_file(const char* directory, std::size_t length) {
     ++added;
   }
   std::fclose(file);
-  if (added > 0) std::qsort(table.entries, table.count, sizeof(alias_entry), compare_aliases);
+  if (added > 0) {
+    std::qsort(table.entries, table.count, sizeof(alias_entry), compare_aliases);
+    ++catalogue_generation;
+  }
   return added;
 }
 

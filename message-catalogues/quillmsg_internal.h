@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "quillmsg.h"
 
 namespace quillmsg {
@@ -28,10 +30,14 @@ text_binding* find_binding(const char* domain);
 
 // Fixes _nl_default_dirname from FERRINLOCALEDIR at first use and puts X11ROOT in front of it.
 void ensure_default_directory();
+// The same with the value of X11ROOT already read (null: not set).
+void ensure_default_directory(const char* root);
 
 // X11ROOT followed by dir when dir begins with "/" and X11ROOT is set, as a new text the caller
 // releases; else dir itself. Null when the new text cannot be stored.
 const char* apply_root_prefix(const char* dir);
+// The same with the value of X11ROOT already read (null: not set).
+const char* apply_root_prefix(const char* dir, const char* root);
 
 // The value of _nl_default_dirname that received the X11ROOT prefix, or null.
 extern const char* prefixed_default_dirname;
@@ -41,13 +47,32 @@ extern const char* prefixed_default_dirname;
 // "LC_MESSAGES" for -1 and so on; "LC_XXX" for a number outside the table.
 const char* category_name(int category);
 
-// The first set and non-empty of LANGUAGE, LC_ALL, the variable named category and LANG; "C".
+// The variables that a lookup reads, taken in one pass over the environment: each is the value
+// that getenv would return, or null when the variable is not set.
+struct locale_environment {
+  const char* language;  // LANGUAGE
+  const char* lc_all;    // LC_ALL
+  const char* category;  // the variable named after the category, e.g. LC_MESSAGES
+  const char* lang;      // LANG
+  const char* root;      // X11ROOT
+};
+
+// category is the category's name, e.g. "LC_MESSAGES".
+locale_environment read_locale_environment(const char* category);
+
+// The first set and non-empty of LANGUAGE, LC_ALL, the category's variable and LANG; "C".
+const char* locale_list(const locale_environment& environment);
 const char* category_locale_list(const char* category);
 
 // ---- Catalogue cache and search --------------------------------------------------------------
 
 // Sorted by descending file_name.
 extern catalogue_entry* catalogue_cache;
+
+// Moves whenever what _nl_find_domain returns for some name may have changed: an entry entered
+// in the cache, an entry first answering for a whole name, an alias added. A lookup keeps what
+// it derived only while this stands.
+extern std::uint32_t catalogue_generation;
 
 // The PJW hash of text: 26499 for "abc".
 std::uint32_t catalogue_hash(const char* text);
@@ -65,6 +90,12 @@ inline std::uint32_t catalogue_word(const unsigned char* p, int swapped) {
 inline constexpr std::uint32_t catalogue_magic = 0x950412de;
 inline constexpr std::uint32_t catalogue_magic_swapped = 0xde120495;
 inline constexpr std::size_t catalogue_header_size = 28;
+
+// ---- Files ----------------------------------------------------------------------------------
+
+// A descriptor open for reading on the regular file at path, with its status in *status, or -1
+// when it cannot be opened or is anything else (a directory, a FIFO, a device). Never blocks.
+int open_regular_file(const char* path, struct stat* status);
 
 // ---- Locale names and catalogue paths --------------------------------------------------------
 

@@ -7,6 +7,11 @@
 #include <cstddef>
 #include <cstdio>
 
+// uClibc defines __GLIBC__ too, but its streams have fields of other names.
+#if defined(__GLIBC__) && !defined(__UCLIBC__)
+#define QUILL_SEES_READ_AHEAD 1
+#endif
+
 #if defined(__GLIBC__) && __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
 #define QUILL_KNOWS_SINGLE_THREADED 1
@@ -23,7 +28,7 @@ struct read_ahead {
 // (both null) when there are none or the C library does not show them. The caller holds the
 // stream's lock (flockfile) while it uses the range, when stream_lock_needed says so.
 inline read_ahead buffered_input(std::FILE* stream) {
-#if defined(__GLIBC__)
+#if defined(QUILL_SEES_READ_AHEAD)
   const auto* next = reinterpret_cast<const unsigned char*>(stream->_IO_read_ptr);
   const auto* end = reinterpret_cast<const unsigned char*>(stream->_IO_read_end);
   if (next != nullptr && next < end) return {next, end};
@@ -46,7 +51,7 @@ inline bool stream_lock_needed() {
 // Marks the first count bytes of buffered_input(stream) as read. count is not more than the
 // range holds.
 inline void consume_buffered_input(std::FILE* stream, std::size_t count) {
-#if defined(__GLIBC__)
+#if defined(QUILL_SEES_READ_AHEAD)
   stream->_IO_read_ptr += count;
 #else
   static_cast<void>(stream);

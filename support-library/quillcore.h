@@ -157,28 +157,6 @@ QUILLCORE_API int xstrtod(const char* text, char** end, double* result);
 // 0 with errno EINVAL and *end null. Otherwise errno is left as it was.
 QUILLCORE_API double strtod(const char* text, char** end);
 
-// ---- Free-form dates ---------------------------------------------------------------------------
-
-// Seconds since 1970-01-01 00:00 UTC, unsigned 32 bits (declared again with the calendar
-// functions below).
-using time_value = std::uint32_t;
-
-// The time named by text, a free-form English date such as "next friday 10:30",
-// "2024-03-31 12:00:00 +0200" or "3 days ago", read against the local time of *now (of the
-// current time when now is null). What the text leaves out comes from the reference: without
-// a time of day it means midnight, except that relative items alone keep the reference's clock,
-// so "now" is *now itself. A weekday counts from that day onwards ("friday" is today on a
-// Friday) and is ignored beside a date. Returns all bits set when text is null or not
-// understood, names a time, zone, date or weekday twice, holds a number or sum beyond the
-// 32-bit int range, names a local time that does not exist (skipped by a change to daylight
-// saving) without a zone, or lands outside the range of time_value. Not reentrant.
-QUILLCORE_API time_value get_date(const char* text, const time_value* now);
-
-// The parser behind get_date, over the text and state that get_date prepares (without them it
-// reads an empty text): 0 when the text is accepted, 1 when it is not, 2 when the parser's
-// stacks would need more than 10000 entries. Not reentrant.
-QUILLCORE_API int gd_parse();
-
 // ---- Calendar normalisation ------------------------------------------------------------------
 
 // Seconds since 1970-01-01 00:00 UTC, unsigned 32 bits: every value names a moment of 1970 to
@@ -201,26 +179,54 @@ QUILLCORE_API extern const std::uint16_t __mon_yday[2][13];
 // tm_isdst negative, which of the two is found depends on the previous call's answer. A tm_sec
 // of 60 or -1 is added after the rest is resolved. Fails with failed_time, leaving *tp alone,
 // for a local time skipped by a change to daylight saving (whatever tm_isdst says), for a time
-// outside 1970 to 2106, or when the conversion fails.
+// outside 1970 to 2106, or when the conversion fails. The zone settings are read once, at the
+// first conversion: after a change of TZ, call tzset (ferrin_strftime also does).
 QUILLCORE_API time_value mktime(std::tm* tp);
 
 // mktime for another converter (convert, for instance one built on UTC) with a caller's offset
 // cache *offset, which only speeds up later calls with the same cache (start it at 0). Fails as
-// mktime, also when convert does.
+// mktime, also when convert does, and when four conversions do not find the time.
 QUILLCORE_API time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset);
+
+// ---- Free-form dates ---------------------------------------------------------------------------
+
+// The time named by text, a free-form English date such as "next friday 10:30",
+// "2024-03-31 12:00:00 +0200" or "3 days ago", read against the local time of *now (of the
+// current time when now is null). What the text leaves out comes from the reference: without
+// a time of day it means midnight, except that relative items alone keep the reference's clock
+// and daylight-saving flag, so "now" is *now itself and "tomorrow" keeps the clock time across
+// a change of daylight saving. A weekday counts from that day on: "friday" and "next friday"
+// are today on a Friday, "last friday" a week before; beside a date it is ignored. Read as
+// written all the same: "ago" turns round every relative item before it, not only its own; in
+// "jan 2 1998" the number is a time of day (19:98, so 20:38) unless a comma follows the day or
+// a time came first; a signed number after hh:mm is a zone, never range-checked; two-digit
+// years below 69 are in the 2000s; a day or month out of range carries over ("2024-02-30" is
+// 1 March). Returns all bits set when text is null or not understood, names a time, zone, date
+// or weekday twice, has an hour outside its meridian ("13pm", "0am"), holds a number or sum
+// beyond the 32-bit int range, names a local time that a change to daylight saving skips
+// (with a zone it is read in that zone instead, unless a weekday moved it there), or lands
+// outside the range of time_value. Not reentrant.
+QUILLCORE_API time_value get_date(const char* text, const time_value* now);
+
+// The parser behind get_date, over the text and state that get_date prepares (without them it
+// reads an empty text): 0 when the text is accepted, 1 when it is not, 2 when the parser's
+// stacks would need more than 10000 entries. Not reentrant.
+QUILLCORE_API int gd_parse();
 
 // ---- Time formatting -------------------------------------------------------------------------
 
 // Expands format for *tp into buffer (size bytes), as strftime does, with English names and
 // the layouts "%a %b %e %H:%M:%S %Y" for %c, "%m/%d/%y" for %x and "%H:%M:%S" for %X. After
-// "%" come flags ("-" no padding to the natural width, "_" blanks, "0" zeros, "^" capitals), a
-// field width and an "E" or "O" modifier that only makes some conversions invalid; an invalid
-// or unknown conversion is copied as it stands. %s and %z use mktime above, %Z the zone names
-// of TZ. Returns the number of characters written before the terminating NUL, and 0 when they
-// do not all fit in size - 1 (the part already written is left unterminated); a null buffer
-// only counts, against size all the same. Note "%5d" is "   05": the width pads a number that
-// is already padded to its natural width, with blanks unless the "0" flag is given, and zero
-// fill goes after a sign. A day or month outside its range is named "?". *tp is not changed.
+// "%" come flags ("-" no padding to the natural width, "_" blanks, "0" zeros, "^" capitals; no
+// "#", so "%#a" is copied as it stands), a field width and an "E" or "O" modifier that only
+// makes some conversions invalid; an invalid or unknown conversion is copied as it stands. %s
+// and %z use mktime above, %Z the zone names of TZ, read again in every call: %s of a record
+// mktime refuses is 4294967295, and %z gives nothing for it or when tm_isdst is negative.
+// Returns the number of characters written before the terminating NUL, and 0 when they do not
+// all fit in size - 1 (the part already written is left unterminated); a null buffer only
+// counts, against size all the same. Note "%5d" is "   05": the width pads a number that is
+// already padded to its natural width, with blanks unless the "0" flag is given, and zero fill
+// goes after a sign. A day or month outside its range is named "?". *tp is not changed.
 QUILLCORE_API std::size_t ferrin_strftime(char* buffer, std::size_t size, const char* format,
                                           const std::tm* tp);
 
@@ -255,7 +261,8 @@ struct tokenbuffer {
   char* buffer;  // the last token, NUL-terminated
 };
 
-// Sets tb->size to 20 and tb->buffer to a new 20-byte block (from xmalloc).
+// Sets tb->size to 20 and tb->buffer to a new 20-byte block (from xmalloc). When memory runs
+// out while xmalloc_exit_failure is 0: a null buffer and size 0, which readtoken grows.
 QUILLCORE_API void init_tokenbuffer(tokenbuffer* tb);
 
 // Reads the next token of stream into tb->buffer: skips a run of bytes of delimiters, then
@@ -267,8 +274,8 @@ QUILLCORE_API void init_tokenbuffer(tokenbuffer* tb);
 // delimiters (NUL is never a delimiter); a null text means those of the previous call, or none
 // before any call. delimiter_count is not used. Note that a read error looks like the end of the
 // stream: check ferror. A token too large for an int ends the process as xmalloc does; with
-// xmalloc_exit_failure 0, a failed allocation gives -1, the bytes read so far are lost and *tb
-// keeps a valid buffer and its size.
+// xmalloc_exit_failure 0, a buffer that cannot grow gives -1, the bytes read so far are lost and
+// *tb keeps a valid buffer and its size (a set that could not be copied is still used).
 QUILLCORE_API int readtoken(std::FILE* stream, const char* delimiters, int delimiter_count,
                             tokenbuffer* tb);
 
@@ -278,20 +285,22 @@ QUILLCORE_API int readtoken(std::FILE* stream, const char* delimiters, int delim
 // expected, when above 0, is the number of tokens the caller expects. Returns the number of
 // tokens. A read error ends the list as the end of the stream does (check ferror). A list too
 // large for an int ends the process as xmalloc does; with xmalloc_exit_failure 0, a failed
-// allocation frees what was read, stores null in *tokens_out (and *lengths_out) and gives -1.
+// allocation for the arrays, the buffer or a token frees what was read, stores null in
+// *tokens_out (and *lengths_out) and gives -1.
 QUILLCORE_API int readtokens(std::FILE* stream, int expected, const char* delimiters,
                              int delimiter_count, char*** tokens_out, int** lengths_out);
 
 // Reads bytes of stream into *lineptr from index offset on, up to and including the first byte
 // equal to terminator (as an unsigned char) or to the end of the stream, and stores a NUL after
 // them. Returns the number of bytes stored from offset, or -1 when lineptr, n or stream is null,
-// when offset is above *n, when memory runs out (*lineptr and *n then keep the last buffer that
-// was allocated, which the caller frees) or at the end of the stream when nothing is stored at
+// when offset is above *n (above 64 for a null *lineptr, then nothing is allocated), when memory
+// runs out (*lineptr and *n then keep the last buffer that was allocated, which the caller frees,
+// or stay as they were when none was) or at the end of the stream when nothing is stored at
 // all. Note that with an offset above 0, the end of the stream gives 0, not -1. A null *lineptr
-// gets a new block of 64 bytes (*n = 64); the buffer, from malloc, grows whenever a byte is read
-// while fewer than 2 bytes are free: to *n + 64 bytes up to 64, else to twice *n. A read error
-// ends the line as the end of the stream does (check ferror); an error indicator set earlier
-// does not end it.
+// gets a new block of 64 bytes (*n = 64); the buffer, from malloc, grows whenever a byte or the
+// end is read while fewer than 2 bytes are free: to *n + 64 bytes up to 64, else to twice *n (so
+// a last line of 63 bytes without terminator leaves *n at 128). A read error ends the line as
+// the end of the stream does (check ferror); an error indicator set earlier does not end it.
 QUILLCORE_API int getstr(char** lineptr, std::size_t* n, std::FILE* stream, int terminator,
                          std::size_t offset);
 

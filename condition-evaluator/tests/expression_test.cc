@@ -232,7 +232,10 @@ TEST(Expression, IntegersBeyondThe32BitRangeAreRefused) {
                    {{"0", op, row.text}, 1, after, "on the right"},
                    {{row.text, op, row.text}, 1, before, "the left side is checked first"},
                    {{"!", row.text, op, "0"}, 1, before, "in the negated four-operand form"},
-                   {{"x", "-a", row.text, op, "0"}, 1, before, "inside the grammar"}});
+                   {{"x", "-a", row.text, op, "0"}, 1, before, "inside the grammar"},
+                   {{"x", "-a", "0", op, row.text}, 1, after, "on the right inside the grammar"},
+                   {{"-l", "abc", op, row.text}, 1, after, "beside a length on the left"},
+                   {{row.text, op, "-l", "abc"}, 1, before, "beside a length on the right"}});
       } else {
         const bool equal = std::string(op) == "-eq" || std::string(op) == "-le" ||
                            std::string(op) == "-ge";

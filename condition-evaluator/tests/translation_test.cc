@@ -110,7 +110,9 @@ class planted_directory {
 };
 
 // Runs a tree's program without FERRINLOCALEDIR in a planted working directory: the messages
-// come from the tree's own catalogue folder (opened once per run), nothing planted is read.
+// come from the tree's own catalogue folder, nothing planted is read. Other tests may run the
+// build's program at the same time, so the tree's own folder can show their opens too: it must
+// show the catalogue at least once per run, and nothing else.
 void check_own_catalogues_answer(const std::string& program_folder) {
   const std::string own_catalogue = program_folder + "/../share/locale/de/LC_MESSAGES/quillkit.mo";
   char resolved[PATH_MAX];
@@ -141,7 +143,9 @@ void check_own_catalogues_answer(const std::string& program_folder) {
     EXPECT_EQ(result.out, "") << where;
     EXPECT_EQ(result.err, row.err) << where;
     EXPECT_EQ(planted.opened(), std::vector<std::string>{}) << where;
-    EXPECT_EQ(own.opened(), std::vector<std::string>{catalogue}) << where;
+    const std::vector<std::string> own_opened = own.opened();
+    EXPECT_FALSE(own_opened.empty()) << where;
+    for (const std::string& file : own_opened) EXPECT_EQ(file, catalogue) << where;
   }
   // A FERRINLOCALEDIR that is set still names the folder, the empty text (the working
   // directory) included.
@@ -151,7 +155,6 @@ void check_own_catalogues_answer(const std::string& program_folder) {
   EXPECT_EQ(chosen.err, "test: ALL GOOD\n");
   EXPECT_EQ(planted.opened(),
             std::vector<std::string>{planted.path() + "/de/LC_MESSAGES/quillkit.mo"});
-  EXPECT_EQ(own.opened(), std::vector<std::string>{});
 }
 
 TEST(Translation, TheBuiltProgramReadsTheBuildsCataloguesNeverTheWorkingDirectorys) {

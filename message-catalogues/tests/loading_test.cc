@@ -207,6 +207,7 @@ TEST(CatalogueLoading, RejectsDamagedFilesWithoutReadingOutsideThem) {
     const std::uint32_t ids = header_word(good, 3);
     const std::uint32_t translations = header_word(good, 4);
     const std::uint32_t hash = header_word(good, 6);
+    const std::uint32_t slots = header_word(good, 5);
     const auto size = static_cast<std::uint32_t>(good.size());
     auto word = [&](std::uint32_t value) { return opposite ? __builtin_bswap32(value) : value; };
     auto with_word = [&](std::uint32_t offset, std::uint32_t value) {
@@ -245,6 +246,12 @@ TEST(CatalogueLoading, RejectsDamagedFilesWithoutReadingOutsideThem) {
         {"a string inside the file without its NUL", unterminated_inside},
         {"an offset and a length that wrap in 32 bits", wrapping_string},
         {"a hash slot naming a pair beyond N", with_word(hash, n + 1)},
+        // The checks take descriptors and slots several at a time: the last ones, and one
+        // inside a group, must be checked as well.
+        {"the last identifier's length past the end", with_word(ids + 8 * (n - 1), size)},
+        {"the second translation's offset past the end", with_word(translations + 12, size)},
+        {"the last hash slot naming a pair beyond N", with_word(hash + 4 * (slots - 1), n + 1)},
+        {"a middle hash slot naming a pair beyond N", with_word(hash + 8, n + 1)},
     };
     for (const auto& row : cases) {
       SCOPED_TRACE(std::string(row.what) + (opposite ? ", opposite order" : ""));

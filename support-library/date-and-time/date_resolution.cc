@@ -83,21 +83,22 @@ bool build_local_time(const std::tm& reference, std::tm& tm) {
          set_checked(tm.tm_sec, std::int64_t{tm.tm_sec} + rel_seconds);
 }
 
-// mktime of tm. When it fails and the text named a zone, the day moves one day away and the
-// zone takes the day back, so that a local time that is skipped, or lies just outside the
-// range, is reached through the day next to it. The first move goes toward the middle of the
-// range; after a move, the next one undoes it. shifted_days keeps the move in effect.
+// mktime of tm. When it fails and the text named a zone, the day moves one day away, toward
+// the middle of the range, and the zone takes the day back, so that a local time that is
+// skipped, or lies just outside the range, is reached through the day next to it. shifted_days
+// is the move made (0, 1 or -1).
 time_value normalise(std::tm& tm, int& shifted_days) {
+  shifted_days = 0;
   std::tm copy = tm;
   time_value result = quillcore::mktime(&tm);
   if (result != failed_time || !have_zone) return result;
-  int move = shifted_days != 0 ? -shifted_days : copy.tm_year <= 70 ? 1 : -1;
+  int move = copy.tm_year <= 70 ? 1 : -1;
   if (!set_checked(copy.tm_mday, std::int64_t{copy.tm_mday} + move) ||
       !set_checked(zone_minutes, zone_minutes - std::int64_t{1440} * move))
     return failed_time;
   tm = copy;
   result = quillcore::mktime(&tm);
-  if (result != failed_time) shifted_days += move;
+  if (result != failed_time) shifted_days = move;
   return result;
 }
 
@@ -126,7 +127,8 @@ time_value get_date(const char* text, const time_value* now) {
     std::int64_t days = (weekday_number - weekday_then + 7) % 7 +
                         std::int64_t{7} * (weekday_ordinal > 0 ? weekday_ordinal - 1 : weekday_ordinal);
     if (!set_checked(tm.tm_mday, tm.tm_mday + days)) return failed_time;
-    result = normalise(tm, shifted_days);
+    // The day stays moved: the zone has already taken it back.
+    result = quillcore::mktime(&tm);
     if (result == failed_time) return failed_time;
   }
 

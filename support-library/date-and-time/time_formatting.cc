@@ -217,6 +217,15 @@ struct number_text {
 
 bool is_sign(char c) { return c == '-' || c == '+'; }
 
+// What one call formats, and the zone names read when it starts; its subformats share them.
+struct call_context {
+  const std::tm& tm;
+  platform::zone_names names;
+};
+
+std::size_t expand_format(char* buffer, std::size_t size, const char* format,
+                          const call_context& call);
+
 class output {
  public:
   output(char* buffer, std::size_t size) : buffer_(buffer), size_(size) {}
@@ -254,13 +263,13 @@ class output {
 
   // Emits the expansion of subformat, length characters as measured, as one piece.
   bool subformat(const char* subformat, std::size_t length, const conversion_state& state,
-                 const std::tm* tp) {
+                 const call_context& call) {
     std::size_t fill;
     if (!reserve(length, state, &fill)) return false;
     if (!counting()) {
       char* at = buffer_ + count_;
       std::memset(at, state.conv_pad == '0' ? '0' : ' ', fill);
-      _strftime_copytm(at + fill, size_ - count_ - fill, subformat, tp);
+      expand_format(at + fill, size_ - count_ - fill, subformat, call);
       if (state.conv_upcase) copy_raised(at + fill, at + fill, length);
       move_sign_before_zeros(at, fill, state);
     }
@@ -355,26 +364,10 @@ bool emit_numeric_zone(output& out, const std::tm& tm, const conversion_state& s
   return out.piece(field, n.length + 1, state, true);
 }
 
-// What one call formats, and the zone names once it has read them.
-struct call_context {
-  const std::tm& tm;
-  bool zone_read = false;
-  platform::zone_names names{};
-
-  // The zone settings are read again once per call, before the first conversion that needs
-  // them, so that a change of TZ shows in %Z, %z and %s.
-  const platform::zone_names& zone() {
-    if (!zone_read) {
-      names = platform::current_zone_names();
-      zone_read = true;
-    }
-    return names;
-  }
-};
-
 // The conversion whose "%" is at percent; returns false when the call must give 0. *end
 // receives the position after the conversion.
-bool expand_conversion(output& out, const char* percent, const char** end, call_context& call) {
+bool expand_conversion(output& out, const char* percent, const char** end,
+                       const call_context& call) {
   const std::tm& tm = call.tm;
   conversion_state state;
   const char* p = percent + 1;
@@ -423,24 +416,22 @@ bool expand_conversion(output& out, const char* percent, const char** end, call_
       return out.piece(meridian_text + (tm.tm_hour > 11 ? 2 : 0), 2, state);
     }
     case conversion_kind::subformat: {
-      std::size_t length = _strftime_copytm(nullptr, out.room(), c->subformat, &tm);
+      std::size_t length = expand_format(nullptr, out.room(), c->subformat, call);
       if (length == 0) return false;
-      return out.subformat(c->subformat, length, state, &tm);
+      return out.subformat(c->subformat, length, state, call);
     }
     case conversion_kind::blank_number:
       if (state.conv_pad != '0') state.conv_pad = '_';
       return emit_number(out, number_of(*p, tm), c->digits, state);
     case conversion_kind::number: return emit_number(out, number_of(*p, tm), c->digits, state);
     case conversion_kind::seconds_since_epoch: {
-      call.zone();
       std::tm copy = tm;
       return emit_number(out, quillcore::mktime(&copy), c->digits, state);
     }
     case conversion_kind::numeric_zone:
-      call.zone();
       return emit_numeric_zone(out, tm, state);
     case conversion_kind::zone_name: {
-      const platform::zone_names& names = call.zone();
+      const platform::zone_names& names = call.names;
       const char* name = tm.tm_isdst == 0 ? names.standard
                          : tm.tm_isdst > 0 ? names.daylight
                                            : nullptr;
@@ -451,12 +442,9 @@ bool expand_conversion(output& out, const char* percent, const char** end, call_
   return true;
 }
 
-}  // namespace
-
-std::size_t _strftime_copytm(char* buffer, std::size_t size, const char* format,
-                             const std::tm* tp) {
+std::size_t expand_format(char* buffer, std::size_t size, const char* format,
+                          const call_context& call) {
   output out(buffer, size);
-  call_context call{*tp};
   for (const char* p = format; *p != '\0';) {
     if (*p != '%') {
       if (!out.piece(p, 1, conversion_state{})) return 0;
@@ -469,6 +457,15 @@ std::size_t _strftime_copytm(char* buffer, std::size_t size, const char* format,
   }
   out.terminate();
   return out.count();
+}
+
+}  // namespace
+
+std::size_t _strftime_copytm(char* buffer, std::size_t size, const char* format,
+                             const std::tm* tp) {
+  // Every call reads the zone settings again, also one without a zone conversion, so that a
+  // change of TZ shows in %Z, %z and %s and in the mktime calls that follow.
+  return expand_format(buffer, size, format, call_context{*tp, platform::current_zone_names()});
 }
 
 std::size_t ferrin_strftime(char* buffer, std::size_t size, const char* format,

@@ -195,6 +195,11 @@ TEST(GetDate, RetriesADayAwayWhenTheLocalTimeIsOutOfReachButTheZoneIsGiven) {
         {"1970-01-01 00:00 utc", 0, "local 01:00 on the first day"},
         {"1970-01-01 00:00", fails, "without a zone the local time is before 1970"},
     });
+    // The retry moved the day forward: a weekday still counts from the day the text means.
+    check_dates(u(1970, 1, 1, 12), {
+        {"thursday 00:00 utc", 0, "the first day itself, a Thursday"},
+        {"friday 00:00 utc", u(1970, 1, 2), "the day after, not a week on"},
+    });
   }
   given_time_zone zone("EST5");
   check_dates(christmas, {
@@ -219,15 +224,15 @@ TEST(GetDate, ALocalTimeInADaylightSavingGapFailsUnlessAZoneIsGiven) {
       {"02:30 +0200", u(2024, 3, 31, 0, 30), "with a zone"},
       {"02:30 utc", u(2024, 3, 31, 2, 30), "with a zone name"},
       {"sunday 02:30 +0200", u(2024, 3, 31, 0, 30), "the weekday counts from the gap day"},
-      {"monday 02:30 +0200", u(2024, 4, 1, 0, 30), "the next day, not Tuesday"},
       {"tuesday 02:30 +0200", u(2024, 4, 2, 0, 30), "two days on, not Wednesday"},
+      {"monday 02:30 +0200", fails, "a day on from the day moved to is the gap again"},
       {"now", gap_sunday_noon, "the reference in summer time"},
   });
   check_dates(gap_saturday_noon, {
       {"tomorrow", u(2024, 3, 31, 10), "the same clock time across the change"},
       {"24 hours", u(2024, 3, 31, 10), "hours are added to the clock, too"},
-      {"sunday 02:30 +0200", u(2024, 3, 31, 0, 30), "a weekday that lands in the gap"},
-      {"sunday 02:30", fails, "and without a zone"},
+      {"sunday 02:30 +0200", fails, "a weekday's day in the gap is not retried"},
+      {"sunday 02:30", fails, "without a zone either"},
   });
 }
 

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <list>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -355,12 +357,43 @@ TEST(Readtoken, GivesMinusOneAndAValidRecordWhenTheAllocatorsReturn) {
       test_support::replaced_allocator failing(test_support::failing_allocator());
       std::printf("%d %d,", quillcore::readtoken(stream.get(), " ", 1, &tb), tb.size);
     }
-    std::printf("%d %s", quillcore::readtoken(stream.get(), " ", 1, &tb), tb.buffer);
+    std::printf("%d %s,", quillcore::readtoken(stream.get(), " ", 1, &tb), tb.buffer);
+    std::free(tb.buffer);
+    {
+      test_support::replaced_allocator failing(test_support::failing_allocator());
+      quillcore::init_tokenbuffer(&tb);
+    }
+    std::printf("%d %s", tb.size, tb.buffer == nullptr ? "null" : "set");
+  });
+  EXPECT_EQ(result.status, 0);
+  // The bytes read before the failure are gone; the stream goes on after them. A record that
+  // init_tokenbuffer could not fill claims no bytes.
+  EXPECT_EQ(result.out, "-1 20,9 xxxxxxxxx,0 null");
+  EXPECT_EQ(result.err, "prog: Memory exhausted\nprog: Memory exhausted\n");
+}
+
+TEST(Readtoken, ReadsWithASetItCouldNotCopyWhenTheAllocatorsReturn) {
+  auto result = run_in_child([] {
+    quillcore::set_program_name("prog");
+    quillcore::xmalloc_exit_failure = 0;
+    quillcore::tokenbuffer tb;
+    quillcore::init_tokenbuffer(&tb);
+    open_stream empty(memory_holding(""));
+    quillcore::readtoken(empty.get(), ",", 1, &tb);
+    // Longer than any set an earlier test left remembered: its copy needs a larger block.
+    const std::string set = "; " + std::string(500, 'Z');
+    open_stream stream(memory_holding("a;b c;d"));
+    {
+      test_support::replaced_allocator failing(test_support::failing_allocator());
+      std::printf("%d %s,", quillcore::readtoken(stream.get(), set.c_str(), 2, &tb), tb.buffer);
+    }
+    std::printf("%d %s,", quillcore::readtoken(stream.get(), nullptr, 0, &tb), tb.buffer);
+    std::printf("%d %s", quillcore::readtoken(stream.get(), set.c_str(), 2, &tb), tb.buffer);
     std::free(tb.buffer);
   });
   EXPECT_EQ(result.status, 0);
-  // The bytes read before the failure are gone; the stream goes on after them.
-  EXPECT_EQ(result.out, "-1 20,9 xxxxxxxxx");
+  // The table is built before the copy is made: the set is in force all the same.
+  EXPECT_EQ(result.out, "1 a,1 b,1 c");
   EXPECT_EQ(result.err, "prog: Memory exhausted\n");
 }
 
@@ -704,6 +737,243 @@ TEST(Getline, GivesMinusOneAndKeepsTheLastBufferWhenMemoryRunsOut) {
   }
   EXPECT_EQ(none, nullptr);
   EXPECT_EQ(none_size, 0u);
+}
+
+// ---- The same as reading byte by byte -----------------------------------------------------------
+
+// The readers, read byte by byte with the C library's getc, step by step as they are defined:
+// what readtoken and getstr must give, leave in the record and leave in the stream.
+int token_by_getc(std::FILE* stream, const char* delimiters, quillcore::tokenbuffer* tb) {
+  bool delimiter[256] = {};
+  for (const char* d = delimiters; *d != '\0'; ++d) delimiter[static_cast<unsigned char>(*d)] = 1;
+  int c;
+  do c = std::getc(stream);
+  while (c != EOF && delimiter[c]);
+  int i = 0;
+  for (;;) {
+    if (i == tb->size) {
+      tb->size = 3 * (tb->size / 2) + 3;
+      tb->buffer = static_cast<char*>(std::realloc(tb->buffer, static_cast<std::size_t>(tb->size)));
+    }
+    if (c == EOF) {
+      if (i == 0) return -1;
+      break;
+    }
+    if (delimiter[c]) break;
+    tb->buffer[i++] = static_cast<char>(c);
+    c = std::getc(stream);
+  }
+  tb->buffer[i] = '\0';
+  return i;
+}
+
+int line_by_getc(char** lineptr, std::size_t* n, std::FILE* stream, int terminator,
+                 std::size_t offset) {
+  if (*lineptr == nullptr) {
+    *n = 64;
+    *lineptr = static_cast<char*>(std::malloc(64));
+  }
+  std::size_t available = *n - offset;
+  std::size_t used = offset;
+  for (;;) {
+    int c = std::getc(stream);
+    if (available < 2) {
+      std::size_t grown = *n <= 64 ? *n + 64 : *n * 2;
+      *lineptr = static_cast<char*>(std::realloc(*lineptr, grown));
+      *n = grown;
+      available = grown - used;
+    }
+    if (c == EOF) {
+      if (used == 0) return -1;
+      break;
+    }
+    (*lineptr)[used++] = static_cast<char>(c);
+    --available;
+    if (static_cast<unsigned char>(c) == static_cast<unsigned char>(terminator)) break;
+  }
+  (*lineptr)[used] = '\0';
+  return static_cast<int>(used - offset);
+}
+
+std::FILE* pushed_back(std::FILE* stream, int first) {
+  if (stream != nullptr && first != EOF) std::ungetc(first, stream);
+  return stream;
+}
+
+// Streams that hold the given bytes in states that getc must read through: pushed-back bytes in
+// each of the ways the C library keeps them, a wide orientation, and reads that fail between runs
+// of bytes.
+const stream_kind unusual_kinds[] = {
+    {"first byte pushed back before any read",
+     [](const std::string& b) {
+       if (b.empty()) return file_holding(b);
+       return pushed_back(file_holding(b.substr(1)), static_cast<unsigned char>(b[0]));
+     }},
+    {"first byte read and pushed back",
+     [](const std::string& b) {
+       std::FILE* stream = file_holding(b);
+       return pushed_back(stream, stream != nullptr ? std::getc(stream) : EOF);
+     }},
+    {"another byte read, the first pushed back in its place",
+     [](const std::string& b) {
+       if (b.empty()) return file_holding(b);
+       std::FILE* stream = file_with_buffer("#" + b.substr(1), _IOFBF, 5);
+       if (stream != nullptr) std::getc(stream);
+       return pushed_back(stream, static_cast<unsigned char>(b[0]));
+     }},
+    {"wide-oriented, after a wide character",
+     [](const std::string& b) {
+       std::FILE* stream = file_holding("w" + b);
+       if (stream != nullptr) std::fgetwc(stream);
+       return stream;
+     }},
+    {"reads that fail between runs of 7 bytes",
+     [](const std::string& b) {
+       std::vector<read_step> steps;
+       for (std::size_t at = 0; at < b.size(); at += 7) {
+         steps.push_back(delivers(b.substr(at, 7)));
+         steps.push_back(fails());
+       }
+       return scripted_stream(steps);
+     }},
+};
+
+std::vector<stream_kind> every_kind() {
+  std::vector<stream_kind> kinds(std::begin(stream_kinds), std::end(stream_kinds));
+  kinds.insert(kinds.end(), std::begin(unusual_kinds), std::end(unusual_kinds));
+  return kinds;
+}
+
+// What a call leaves: its result, the bytes and size of the buffer, the stream's indicators and
+// orientation and, when the test reads one, the byte getc gives after it.
+struct call_outcome {
+  int result;
+  std::string bytes;
+  std::size_t size;
+  bool end;
+  bool error;
+  int orientation;
+  int next;
+  bool operator==(const call_outcome&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const call_outcome& o) {
+  return out << "{" << o.result << " \"" << shown(o.bytes) << "\" size " << o.size << " eof "
+             << o.end << " error " << o.error << " orientation " << o.orientation << " next "
+             << o.next << "}";
+}
+
+// Calls read on stream until it gives -1 (and once more), with a getc between the calls when
+// peek is set; then the rest of the stream as getc gives it.
+template <typename read_call>
+std::vector<call_outcome> outcomes(std::FILE* stream, bool peek, read_call read) {
+  std::vector<call_outcome> seen;
+  for (int calls = 0; calls < 1000; ++calls) {
+    call_outcome o = read();
+    o.end = std::feof(stream) != 0;
+    o.error = std::ferror(stream) != 0;
+    o.orientation = std::fwide(stream, 0);
+    o.next = peek ? std::getc(stream) : -2;
+    seen.push_back(o);
+    if (o.result == -1 && seen.size() > 1 && seen[seen.size() - 2].result == -1) break;
+  }
+  call_outcome rest{0, "", 0, false, false, 0, -2};
+  for (int c; (c = std::getc(stream)) != EOF;) rest.bytes += static_cast<char>(c);
+  rest.end = std::feof(stream) != 0;
+  seen.push_back(rest);
+  return seen;
+}
+
+std::string text_of(std::size_t length, char start) {
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(start + i % 23);
+  return text;
+}
+
+TEST(Getstr, GivesWhatReadingByteByByteWithGetcGivesOnEveryKindOfStream) {
+  const std::string inputs[] = {
+      "",
+      "\n",
+      "a\nbc\n\ndef",
+      "x\0y\n\xFFz\n"s,
+      text_of(62, 'a') + "\n" + text_of(63, 'b') + "\n" + text_of(64, 'c') + "\n" +
+          text_of(126, 'd') + "\n" + text_of(127, 'e') + "\n" + text_of(300, 'f'),
+      text_of(1, 'g') + "\n" + text_of(65, 'h') + "\n" + text_of(129, 'i') + "\n",
+  };
+  const std::size_t sizes[] = {0, 1, 2, 11, 63, 64, 65, 100};
+  const std::size_t offsets[] = {0, 1, 10};
+  for (const stream_kind& kind : every_kind()) {
+    for (const std::string& input : inputs) {
+      for (int terminator : {int{'\n'}, -1, 0}) {
+        for (std::size_t size : sizes) {
+          for (std::size_t offset : offsets) {
+            if (offset > size || (size == 0 && offset != 0)) continue;
+            for (bool peek : {false, true}) {
+              auto run = [&](auto read_line) {
+                open_stream stream(kind.open(input));
+                char* line = size == 0 ? nullptr : static_cast<char*>(std::malloc(size));
+                std::size_t n = size;
+                auto seen = outcomes(stream.get(), peek, [&] {
+                  int result = read_line(&line, &n, stream.get(), terminator, offset);
+                  std::string bytes;  // with the NUL after them
+                  if (result >= 0)
+                    bytes.assign(line + offset, static_cast<std::size_t>(result) + 1);
+                  return call_outcome{result, bytes, n, false, false, 0, 0};
+                });
+                std::free(line);
+                return seen;
+              };
+              EXPECT_EQ(run(quillcore::getstr), run(line_by_getc))
+                  << kind.name << ", input \"" << shown(input) << "\", terminator " << terminator
+                  << ", size " << size << ", offset " << offset << (peek ? ", getc between" : "");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(Readtoken, GivesWhatReadingByteByByteWithGetcGivesOnEveryKindOfStream) {
+  const std::string inputs[] = {
+      "",
+      "  ",
+      "ab  cd\n\nef ",
+      " x\0y \xFFz\xFF\xFF"s,
+      text_of(19, 'a') + " " + text_of(20, 'b') + "  " + text_of(33, 'c') + " " +
+          text_of(51, 'd') + "\n" + text_of(200, 'e'),
+  };
+  const char* sets[] = {" \n", "\xFF ", ""};
+  const int sizes[] = {0, 1, 20, 33};
+  for (const stream_kind& kind : every_kind()) {
+    for (const std::string& input : inputs) {
+      for (const char* set : sets) {
+        for (int size : sizes) {
+          for (bool peek : {false, true}) {
+            auto run = [&](auto read_token) {
+              open_stream stream(kind.open(input));
+              quillcore::tokenbuffer tb{size, static_cast<char*>(std::malloc(
+                                                  static_cast<std::size_t>(size) + 1))};
+              auto seen = outcomes(stream.get(), peek, [&] {
+                int result = read_token(stream.get(), set, &tb);
+                std::string bytes =
+                    result < 0 ? ""s : std::string(tb.buffer, static_cast<std::size_t>(result) + 1);
+                return call_outcome{result, bytes, static_cast<std::size_t>(tb.size), false, false,
+                                    0, 0};
+              });
+              std::free(tb.buffer);
+              return seen;
+            };
+            EXPECT_EQ(run([](std::FILE* s, const char* d, quillcore::tokenbuffer* tb) {
+                        return quillcore::readtoken(s, d, 0, tb);
+                      }),
+                      run(token_by_getc))
+                << kind.name << ", input \"" << shown(input) << "\", delimiters \"" << shown(set)
+                << "\", size " << size << (peek ? ", getc between" : "");
+          }
+        }
+      }
+    }
+  }
 }
 
 // ---- Locking ----------------------------------------------------------------------------------

@@ -274,6 +274,12 @@ TEST(Strftime, ReadsTheZoneSettingsAgainInEveryCall) {
   EXPECT_EQ(format("%Z %z", record(2026, 12, 1, 12)), "CET +0100");
   setenv("TZ", test_support::auckland_zone, 1);
   EXPECT_EQ(format("%Z %z", record(2026, 12, 1, 12, 0, 0, 1)), "NZDT +1300");
+  // Also a format without a zone conversion reads them, so mktime after it sees the new zone.
+  setenv("TZ", test_support::berlin_zone, 1);
+  EXPECT_EQ(format("%Y", record(2026, 12, 1, 12)), "2026");
+  std::tm noon = record(2026, 12, 1, 12, 0, 0, -1);
+  EXPECT_EQ(quillcore::mktime(&noon),
+            static_cast<quillcore::time_value>(utc_seconds(2026, 12, 1, 11)));
 }
 
 // ---- Decided mends ---------------------------------------------------------------------------
