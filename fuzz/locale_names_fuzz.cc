@@ -63,6 +63,8 @@ void forget_catalogue_cache() {
     entry = next;
   }
   quillmsg::catalogue_cache = nullptr;
+  // Lookups keep the entries they found only while the generation stands.
+  ++quillmsg::catalogue_generation;
 }
 
 bool is_allowed(const std::string& path, const std::string& directory, const char* category) {

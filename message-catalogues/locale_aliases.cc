@@ -192,6 +192,8 @@ void forget_locale_aliases() {
     pool.current = previous;
   }
   alias_dirs = nullptr;
+  // What lookups kept may rest on an alias that is gone.
+  ++catalogue_generation;
 }
 
 }  // namespace quillmsg
