@@ -1,10 +1,16 @@
-# cmake -DREADME=README.md -DCXX=c++ -DINCLUDE=dir -DLIBRARY=lib.so -DWORK=dir [-DFLAGS=...] -P ...
+# cmake -DREADME=README.md -DCXX=c++ -DINCLUDE=dir -DLIBRARY=lib.so -DWORK=dir [-DFLAGS=...]
+#       [-DNAME=file.cc] -P ...
 # Compiles and links the C++ example of the README against the built library, so that the
 # example stays true as the library changes.
 file(READ "${README}" text)
-string(FIND "${text}" "```cpp\n" start)
+# -DNAME=file.cc picks the example whose first line is "// file.cc: ...", else the first one.
+if(DEFINED NAME)
+  string(FIND "${text}" "```cpp\n// ${NAME}:" start)
+else()
+  string(FIND "${text}" "```cpp\n" start)
+endif()
 if(start EQUAL -1)
-  message(FATAL_ERROR "no C++ example in ${README}")
+  message(FATAL_ERROR "no C++ example ${NAME} in ${README}")
 endif()
 math(EXPR start "${start} + 7")
 string(SUBSTRING "${text}" ${start} -1 rest)

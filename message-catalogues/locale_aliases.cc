@@ -161,6 +161,8 @@ std::size_t read_alias_file(const char* directory, std::size_t length) {
   return added;
 }
 
+bool alias_directories_read() { return alias_dirs != nullptr && *alias_dirs == '\0'; }
+
 const char* _nl_expand_alias(const char* name) {
   if (alias_dirs == nullptr) {
     const char* value = std::getenv("FERRINLOCALEDIR");

@@ -106,12 +106,14 @@ bool spells_directory(const char* text, const lookup_directory& d) {
 // can never answer (decided without a catalogue) and repeated entries are left out: they
 // cannot change which entry answers first. The entries stay what _nl_find_domain would give
 // while catalogue_generation stands; a load elsewhere moves _nl_msg_cat_cntr, which is part of
-// the key as well.
+// the key as well. A name that missed in the alias tables read the whole alias list, so it
+// misses again without reading a file only while the list stays at its end.
 struct lookup_memo {
   bool valid;
   const char* category;  // a text of the category table
   std::int32_t counter;
   std::uint32_t generation;
+  bool aliases_read;  // alias_directories_read() after the last lookup
   char* key_texts;  // the domain, the directory and the locale list, each with its NUL
   const char* domain;
   const char* directory;
@@ -128,8 +130,9 @@ lookup_memo memo{};
 bool memo_answers_for(const char* category, const char* domain, const lookup_directory& directory,
                       const char* locales) {
   return memo.valid && memo.category == category && memo.counter == _nl_msg_cat_cntr &&
-         memo.generation == catalogue_generation && std::strcmp(memo.locale_list, locales) == 0 &&
-         std::strcmp(memo.domain, domain) == 0 && spells_directory(memo.directory, directory);
+         memo.generation == catalogue_generation && memo.aliases_read == alias_directories_read() &&
+         std::strcmp(memo.locale_list, locales) == 0 && std::strcmp(memo.domain, domain) == 0 &&
+         spells_directory(memo.directory, directory);
 }
 
 // Starts a memo for the key; false when its texts cannot be stored.
@@ -299,8 +302,9 @@ const char* dcgettext__(const char* domain, const char* msgid, int category) {
   if (translation == nullptr) {
     translation = try_locales(&memo.untried, memo.directory, category_text, domain, msgid, true);
   }
-  // The catalogues loaded by this lookup are the memo's own.
+  // The catalogues loaded and the alias files read by this lookup are the memo's own.
   memo.counter = _nl_msg_cat_cntr;
+  memo.aliases_read = alias_directories_read();
   return translation != nullptr ? translation : msgid;
 }
 

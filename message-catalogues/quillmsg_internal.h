@@ -118,6 +118,10 @@ int count_bits(int mask);
 // returns how many were added, 0 when the file cannot be opened.
 std::size_t read_alias_file(const char* directory, std::size_t length);
 
+// Whether every directory of the alias list has been read. The list is the environment's own
+// text, so a caller who lengthens that text in place gives it directories to read again.
+bool alias_directories_read();
+
 // Empties the alias table and releases its names, so that the next lookup reads the alias files
 // again from the first directory. For a harness that gives one process many alias files; the
 // texts _nl_expand_alias returned before are released too.

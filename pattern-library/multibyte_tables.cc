@@ -29,6 +29,8 @@ constexpr lead_byte_table lead_byte_tables[3] = {
 const unsigned char* mbctab = lead_byte_tables[MB_KIND_NONE].data();
 std::int32_t current_mbctype = MB_KIND_NONE;
 
+bool single_byte_kind() { return mbctab == lead_byte_tables[MB_KIND_NONE].data(); }
+
 std::int32_t mbcinit(std::int32_t kind) {
   if (kind >= MB_KIND_NONE && kind <= MB_KIND_SJIS) {
     mbctab = lead_byte_tables[kind].data();

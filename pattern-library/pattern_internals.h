@@ -18,6 +18,40 @@ extern const std::array<unsigned char, 256> word_table;
 
 inline bool is_lead_byte(unsigned char byte) { return mbctab[byte] != 0; }
 
+// Whether mbctab is the table of MB_KIND_NONE, where every byte is a character of its own and
+// the searcher may scan for start bytes without stepping over pairs.
+bool single_byte_kind();
+
+// ---- Reading the program ---------------------------------------------------------------------
+
+// A 16-bit two's-complement field, low byte first.
+inline std::int32_t read_offset(const unsigned char* field) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(field[0] | (field[1] << 8)));
+}
+// A 16-bit count, low byte first.
+inline std::uint32_t read_count(const unsigned char* field) {
+  return static_cast<std::uint32_t>(field[0] | (field[1] << 8));
+}
+inline void write_count(unsigned char* field, std::uint32_t value) {
+  field[0] = static_cast<unsigned char>(value & 0xFF);
+  field[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+// Where the jump, counted loop or count setter at `at` leads: its offset counts from the byte
+// behind the offset field, which is at + 3 for all of them.
+inline std::int32_t target_of(const unsigned char* code, std::int32_t at) {
+  return at + 3 + read_offset(code + at + 1);
+}
+// The length of a set instruction at `at`, or 0 when it runs past `length` bytes of program.
+inline std::int32_t set_instruction_size(const unsigned char* code, std::int32_t at,
+                                         std::int32_t length) {
+  if (at + 4 > length) return 0;
+  std::int32_t bitmap = code[at + 1];
+  if (at + 4 + bitmap > length) return 0;
+  std::int32_t ranges = static_cast<std::int32_t>(read_count(code + at + 2 + bitmap));
+  std::int32_t size = 4 + bitmap + 4 * ranges;
+  return at + size > length ? 0 : size;
+}
+
 // One open group: offsets into code, because code moves when it grows.
 struct open_group {
   std::int32_t alt_start;
@@ -87,6 +121,30 @@ int compile_program(const char* pattern, std::int32_t length, std::uint32_t synt
 
 // The message of an error code, null for REG_OK and for codes outside the table.
 const char* error_message(int code);
+
+// re_match_2 for the library's own callers, which need not go through the exported symbol.
+std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32_t size1,
+                      const char* string2, std::int32_t size2, std::int32_t pos,
+                      match_registers* regs, std::int32_t stop);
+
+// The bytes that can begin a match as the subject shows them: byte b passes when accept[b] is
+// 1, its fastmap entry through char_map. For the single-byte kind, where no byte is a lead byte.
+struct start_byte_scan {
+  unsigned char accept[256];
+  int count;                 // how many bytes pass
+  unsigned char values[4];   // the first four that pass
+  bool one_ascii_run;        // more than four pass, and they are low to high, all below 128
+  unsigned char low;
+  unsigned char high;
+};
+
+// The scan for this fastmap and char_map (null for none); computed again only when their bytes
+// differ from the last call's.
+const start_byte_scan& start_bytes_for(const unsigned char* fastmap, const unsigned char* map);
+
+// The first position in [from, end) whose byte passes, or end.
+const unsigned char* skip_to_start_byte(const start_byte_scan& scan, const unsigned char* from,
+                                        const unsigned char* end);
 
 // The program as text, one instruction a line ("   3  exact 1 \"a\""); malloc'd, the caller
 // frees it. Null when memory runs out.

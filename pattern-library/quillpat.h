@@ -5,6 +5,156 @@
 // syntax word, the failure limit and the multibyte kind are per process and unguarded.
 #pragma once
 
+// This header is used in place of the C library's <regex.h>, as the POSIX headers of other
+// regular-expression libraries are, and declares the same POSIX names (REG_EXTENDED,
+// REG_NOMATCH, ...) as quillpat's own. The C library's header defines several of them as macros,
+// which would turn quillpat::REG_... into something else behind the caller's back. So this header
+// includes <regex.h> itself, first, and replaces each such macro by quillpat's constant, also
+// declared in the global namespace: that is only done when the values agree, and otherwise the
+// compile stops with a message naming the name. Either include order thus gives the same names
+// with the same values, and code written for the C library's functions keeps its meaning.
+#if __has_include(<regex.h>)
+#include <regex.h>
+#endif
+#ifdef REG_EXTENDED
+static_assert(REG_EXTENDED == 1,
+              "<regex.h> gives REG_EXTENDED another value than quillpat.h: include one of them");
+#undef REG_EXTENDED
+#define QUILLPAT_GLOBAL_REG_EXTENDED
+#endif
+#ifdef REG_ICASE
+static_assert(REG_ICASE == 2,
+              "<regex.h> gives REG_ICASE another value than quillpat.h: include one of them");
+#undef REG_ICASE
+#define QUILLPAT_GLOBAL_REG_ICASE
+#endif
+#ifdef REG_NEWLINE
+static_assert(REG_NEWLINE == 4,
+              "<regex.h> gives REG_NEWLINE another value than quillpat.h: include one of them");
+#undef REG_NEWLINE
+#define QUILLPAT_GLOBAL_REG_NEWLINE
+#endif
+#ifdef REG_NOSUB
+static_assert(REG_NOSUB == 8,
+              "<regex.h> gives REG_NOSUB another value than quillpat.h: include one of them");
+#undef REG_NOSUB
+#define QUILLPAT_GLOBAL_REG_NOSUB
+#endif
+#ifdef REG_NOTBOL
+static_assert(REG_NOTBOL == 1,
+              "<regex.h> gives REG_NOTBOL another value than quillpat.h: include one of them");
+#undef REG_NOTBOL
+#define QUILLPAT_GLOBAL_REG_NOTBOL
+#endif
+#ifdef REG_NOTEOL
+static_assert(REG_NOTEOL == 2,
+              "<regex.h> gives REG_NOTEOL another value than quillpat.h: include one of them");
+#undef REG_NOTEOL
+#define QUILLPAT_GLOBAL_REG_NOTEOL
+#endif
+#ifdef REG_OK
+static_assert(REG_OK == 0,
+              "<regex.h> gives REG_OK another value than quillpat.h: include one of them");
+#undef REG_OK
+#define QUILLPAT_GLOBAL_REG_OK
+#endif
+#ifdef REG_NOMATCH
+static_assert(REG_NOMATCH == 1,
+              "<regex.h> gives REG_NOMATCH another value than quillpat.h: include one of them");
+#undef REG_NOMATCH
+#define QUILLPAT_GLOBAL_REG_NOMATCH
+#endif
+#ifdef REG_BADPAT
+static_assert(REG_BADPAT == 2,
+              "<regex.h> gives REG_BADPAT another value than quillpat.h: include one of them");
+#undef REG_BADPAT
+#define QUILLPAT_GLOBAL_REG_BADPAT
+#endif
+#ifdef REG_ECOLLATE
+static_assert(REG_ECOLLATE == 3,
+              "<regex.h> gives REG_ECOLLATE another value than quillpat.h: include one of them");
+#undef REG_ECOLLATE
+#define QUILLPAT_GLOBAL_REG_ECOLLATE
+#endif
+#ifdef REG_ECTYPE
+static_assert(REG_ECTYPE == 4,
+              "<regex.h> gives REG_ECTYPE another value than quillpat.h: include one of them");
+#undef REG_ECTYPE
+#define QUILLPAT_GLOBAL_REG_ECTYPE
+#endif
+#ifdef REG_EESCAPE
+static_assert(REG_EESCAPE == 5,
+              "<regex.h> gives REG_EESCAPE another value than quillpat.h: include one of them");
+#undef REG_EESCAPE
+#define QUILLPAT_GLOBAL_REG_EESCAPE
+#endif
+#ifdef REG_ESUBREG
+static_assert(REG_ESUBREG == 6,
+              "<regex.h> gives REG_ESUBREG another value than quillpat.h: include one of them");
+#undef REG_ESUBREG
+#define QUILLPAT_GLOBAL_REG_ESUBREG
+#endif
+#ifdef REG_EBRACK
+static_assert(REG_EBRACK == 7,
+              "<regex.h> gives REG_EBRACK another value than quillpat.h: include one of them");
+#undef REG_EBRACK
+#define QUILLPAT_GLOBAL_REG_EBRACK
+#endif
+#ifdef REG_EPAREN
+static_assert(REG_EPAREN == 8,
+              "<regex.h> gives REG_EPAREN another value than quillpat.h: include one of them");
+#undef REG_EPAREN
+#define QUILLPAT_GLOBAL_REG_EPAREN
+#endif
+#ifdef REG_EBRACE
+static_assert(REG_EBRACE == 9,
+              "<regex.h> gives REG_EBRACE another value than quillpat.h: include one of them");
+#undef REG_EBRACE
+#define QUILLPAT_GLOBAL_REG_EBRACE
+#endif
+#ifdef REG_BADBR
+static_assert(REG_BADBR == 10,
+              "<regex.h> gives REG_BADBR another value than quillpat.h: include one of them");
+#undef REG_BADBR
+#define QUILLPAT_GLOBAL_REG_BADBR
+#endif
+#ifdef REG_ERANGE
+static_assert(REG_ERANGE == 11,
+              "<regex.h> gives REG_ERANGE another value than quillpat.h: include one of them");
+#undef REG_ERANGE
+#define QUILLPAT_GLOBAL_REG_ERANGE
+#endif
+#ifdef REG_ESPACE
+static_assert(REG_ESPACE == 12,
+              "<regex.h> gives REG_ESPACE another value than quillpat.h: include one of them");
+#undef REG_ESPACE
+#define QUILLPAT_GLOBAL_REG_ESPACE
+#endif
+#ifdef REG_BADRPT
+static_assert(REG_BADRPT == 13,
+              "<regex.h> gives REG_BADRPT another value than quillpat.h: include one of them");
+#undef REG_BADRPT
+#define QUILLPAT_GLOBAL_REG_BADRPT
+#endif
+#ifdef REG_EPREMATURE
+static_assert(REG_EPREMATURE == 14,
+              "<regex.h> gives REG_EPREMATURE another value than quillpat.h: include one of them");
+#undef REG_EPREMATURE
+#define QUILLPAT_GLOBAL_REG_EPREMATURE
+#endif
+#ifdef REG_ETOOBIG
+static_assert(REG_ETOOBIG == 15,
+              "<regex.h> gives REG_ETOOBIG another value than quillpat.h: include one of them");
+#undef REG_ETOOBIG
+#define QUILLPAT_GLOBAL_REG_ETOOBIG
+#endif
+#ifdef REG_ECLOSE
+static_assert(REG_ECLOSE == 16,
+              "<regex.h> gives REG_ECLOSE another value than quillpat.h: include one of them");
+#undef REG_ECLOSE
+#define QUILLPAT_GLOBAL_REG_ECLOSE
+#endif
+
 #include <cstdint>
 
 #define QUILLPAT_API __attribute__((visibility("default")))
@@ -115,26 +265,6 @@ enum opcode : unsigned char {
 
 // ---- Error codes ----------------------------------------------------------------------------
 
-// A translation unit that also includes the C library's own regular-expression header gets
-// some of these names as macros from it; here they must name the package's own codes.
-#undef REG_OK
-#undef REG_NOMATCH
-#undef REG_BADPAT
-#undef REG_ECOLLATE
-#undef REG_ECTYPE
-#undef REG_EESCAPE
-#undef REG_ESUBREG
-#undef REG_EBRACK
-#undef REG_EPAREN
-#undef REG_EBRACE
-#undef REG_BADBR
-#undef REG_ERANGE
-#undef REG_ESPACE
-#undef REG_BADRPT
-#undef REG_EPREMATURE
-#undef REG_ETOOBIG
-#undef REG_ECLOSE
-
 enum error_code : int {
   REG_OK = 0,
   REG_NOMATCH = 1,
@@ -154,6 +284,18 @@ enum error_code : int {
   REG_ETOOBIG = 15,
   REG_ECLOSE = 16,
 };
+
+// ---- POSIX flags ----------------------------------------------------------------------------
+
+// regcomp's cflags.
+inline constexpr int REG_EXTENDED = 1;  // extended syntax (SYNTAX_POSIX_EXTENDED), else basic
+inline constexpr int REG_ICASE = 2;     // ignore the case of ASCII letters
+inline constexpr int REG_NEWLINE = 4;   // . and [^...] never match a newline; ^ and $ at newlines
+inline constexpr int REG_NOSUB = 8;     // regexec reports no positions
+
+// regexec's eflags.
+inline constexpr int REG_NOTBOL = 1;  // the start of the string is not a line start
+inline constexpr int REG_NOTEOL = 2;  // the end of the string is not a line end
 
 // ---- Settings -------------------------------------------------------------------------------
 
@@ -192,6 +334,90 @@ QUILLPAT_API std::int32_t mbcinit(std::int32_t kind);
 QUILLPAT_API const char* re_compile_pattern(const char* pattern, std::int32_t length,
                                             compiled_pattern* target);
 
+// ---- Fastmap, matching and searching --------------------------------------------------------
+
+// Fills pattern->fastmap (256 entries: 1 for each byte that can begin a match; the lead byte
+// stands for a double-byte character) and sets may_match_empty when a match can begin without
+// consuming a byte or the map cannot be trusted (a back-reference); then sets fastmap_valid.
+// Returns 0, or -2 when more branches are pending than re_max_failures allows, or for a damaged
+// program (fastmap_valid stays clear, so the next search computes it again). Without a fastmap
+// it does nothing and returns 0. Reads the current multibyte kind.
+QUILLPAT_API std::int32_t re_compile_fastmap(compiled_pattern* pattern);
+
+// Matches pattern at position pos of the subject string1[0, size1) followed by
+// string2[0, size2) (one text; either part may be empty), reading no further than position
+// stop. Returns the length of the longest match there (0 for an empty match), -1 when there is
+// none or pos lies outside 0 to stop, -2 when the backtracking stack would outgrow its limit
+// (about 3 * (re_nsub + 1) + 1 items per re_max_failures), register arrays cannot be allocated,
+// or the program is damaged. Unless regs is null or no_groups is set, the match's positions go
+// into regs as register_mode says: ARRAYS_NONE allocates (malloc) at least max(30,
+// re_nsub + 2) slots and switches to ARRAYS_GROWABLE, which enlarges them (realloc) when too
+// small; ARRAYS_FIXED fills only the slots there are. Slot 0 is the whole match, slot g group g,
+// -1 for a group that took no part and for every slot behind the last group. A stop past the
+// subject counts as its end; negative sizes give -1. Counted loops and loop ends are rewritten
+// in the program as it runs: one pattern serves one match at a time.
+QUILLPAT_API std::int32_t re_match_2(compiled_pattern* pattern, const char* string1,
+                                     std::int32_t size1, const char* string2, std::int32_t size2,
+                                     std::int32_t pos, match_registers* regs, std::int32_t stop);
+
+// re_match_2 over the one part string[0, size), with stop at size.
+QUILLPAT_API std::int32_t re_match(compiled_pattern* pattern, const char* string,
+                                   std::int32_t size, std::int32_t pos, match_registers* regs);
+
+// Tries the start positions start, start + 1, ..., start + range (range >= 0), or start,
+// start - 1, ..., start + range (range < 0), clipped to the subject and to stop, and returns the
+// first at which re_match_2 matches (filling regs as it does), -1 when none does or start lies
+// outside the subject, -2 when the fastmap or the matcher fails. With a fastmap (computed here
+// when fastmap_valid is clear) positions whose byte cannot begin a match are skipped; without
+// one every position is tried. A pattern that begins with \` is tried only at position 0.
+// The trail byte of a double-byte character is never tried.
+QUILLPAT_API std::int32_t re_search_2(compiled_pattern* pattern, const char* string1,
+                                      std::int32_t size1, const char* string2,
+                                      std::int32_t size2, std::int32_t start, std::int32_t range,
+                                      match_registers* regs, std::int32_t stop);
+
+// re_search_2 over the one part string[0, size), with stop at size.
+QUILLPAT_API std::int32_t re_search(compiled_pattern* pattern, const char* string,
+                                    std::int32_t size, std::int32_t start, std::int32_t range,
+                                    match_registers* regs);
+
+// With count > 0: register_mode ARRAYS_GROWABLE and regs = (count, starts, ends), arrays from
+// malloc that later matches may enlarge with realloc. With count 0: ARRAYS_NONE and regs =
+// (0, null, null), so that the next match allocates its own.
+QUILLPAT_API void re_set_registers(compiled_pattern* pattern, match_registers* regs,
+                                   std::uint32_t count, regoff_t* starts, regoff_t* ends);
+
+// ---- The one-pattern interface ---------------------------------------------------------------
+
+// Compiles string under re_syntax_options into the library's one saved pattern (with a fastmap,
+// line anchors at newlines). Returns null on success, else the error's message. A null string
+// returns null when a pattern was compiled before (successfully or not), else "No previous
+// regular expression"; "Memory exhausted" when the saved pattern's storage cannot be had.
+QUILLPAT_API const char* re_comp(const char* string);
+
+// 1 when the saved pattern matches somewhere in the NUL-terminated string, else 0. Before any
+// re_comp, and after a failed one, the saved program is empty and matches at once: 1.
+QUILLPAT_API int re_exec(const char* string);
+
+// ---- The POSIX interface ---------------------------------------------------------------------
+
+// Compiles the NUL-terminated pattern into preg (whose previous contents are not released),
+// in extended syntax with REG_EXTENDED, else basic. REG_ICASE allocates a char_map folding A-Z
+// to a-z; REG_NEWLINE keeps . and [^...] off newlines and lets ^ and $ match at them; REG_NOSUB
+// makes regexec report no positions. Returns 0 or an error code (an unmatched close group is
+// REG_EPAREN; REG_ESPACE when memory runs out). preg gets no fastmap, so regexec tries every
+// position; after a failure preg holds an empty program (which matches everywhere) and still
+// needs regfree.
+QUILLPAT_API int regcomp(regex_t* preg, const char* pattern, int cflags);
+
+// Searches the NUL-terminated string with preg (whose program it shares; one search at a time)
+// and returns 0 on a match, REG_NOMATCH otherwise, internal failures included. On a match, unless
+// REG_NOSUB was given or nmatch is 0, pmatch[0] is the whole match and pmatch[g] group g
+// ({-1, -1} when it took no part and for entries beyond the last group); pmatch is untouched
+// otherwise. eflags REG_NOTBOL and REG_NOTEOL: the string's start / end is no line start / end.
+QUILLPAT_API int regexec(const regex_t* preg, const char* string, std::uint32_t nmatch,
+                         regmatch_t* pmatch, int eflags);
+
 // Stores the message of errcode in errbuf, truncated to errbuf_size - 1 bytes and a NUL (nothing
 // is stored when errbuf_size is 0), and returns the size of the whole message with its NUL.
 // Code 0 gives "Success"; a code outside 0 to 16 gives "Unknown error". preg is not used.
@@ -203,3 +429,97 @@ QUILLPAT_API std::uint32_t regerror(int errcode, const regex_t* preg, char* errb
 QUILLPAT_API void regfree(regex_t* preg);
 
 }  // namespace quillpat
+
+// The names that the C library's header had, as quillpat's constants of the same values.
+#ifdef QUILLPAT_GLOBAL_REG_EXTENDED
+using quillpat::REG_EXTENDED;
+#undef QUILLPAT_GLOBAL_REG_EXTENDED
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_ICASE
+using quillpat::REG_ICASE;
+#undef QUILLPAT_GLOBAL_REG_ICASE
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_NEWLINE
+using quillpat::REG_NEWLINE;
+#undef QUILLPAT_GLOBAL_REG_NEWLINE
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_NOSUB
+using quillpat::REG_NOSUB;
+#undef QUILLPAT_GLOBAL_REG_NOSUB
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_NOTBOL
+using quillpat::REG_NOTBOL;
+#undef QUILLPAT_GLOBAL_REG_NOTBOL
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_NOTEOL
+using quillpat::REG_NOTEOL;
+#undef QUILLPAT_GLOBAL_REG_NOTEOL
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_OK
+using quillpat::REG_OK;
+#undef QUILLPAT_GLOBAL_REG_OK
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_NOMATCH
+using quillpat::REG_NOMATCH;
+#undef QUILLPAT_GLOBAL_REG_NOMATCH
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_BADPAT
+using quillpat::REG_BADPAT;
+#undef QUILLPAT_GLOBAL_REG_BADPAT
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_ECOLLATE
+using quillpat::REG_ECOLLATE;
+#undef QUILLPAT_GLOBAL_REG_ECOLLATE
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_ECTYPE
+using quillpat::REG_ECTYPE;
+#undef QUILLPAT_GLOBAL_REG_ECTYPE
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_EESCAPE
+using quillpat::REG_EESCAPE;
+#undef QUILLPAT_GLOBAL_REG_EESCAPE
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_ESUBREG
+using quillpat::REG_ESUBREG;
+#undef QUILLPAT_GLOBAL_REG_ESUBREG
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_EBRACK
+using quillpat::REG_EBRACK;
+#undef QUILLPAT_GLOBAL_REG_EBRACK
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_EPAREN
+using quillpat::REG_EPAREN;
+#undef QUILLPAT_GLOBAL_REG_EPAREN
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_EBRACE
+using quillpat::REG_EBRACE;
+#undef QUILLPAT_GLOBAL_REG_EBRACE
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_BADBR
+using quillpat::REG_BADBR;
+#undef QUILLPAT_GLOBAL_REG_BADBR
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_ERANGE
+using quillpat::REG_ERANGE;
+#undef QUILLPAT_GLOBAL_REG_ERANGE
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_ESPACE
+using quillpat::REG_ESPACE;
+#undef QUILLPAT_GLOBAL_REG_ESPACE
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_BADRPT
+using quillpat::REG_BADRPT;
+#undef QUILLPAT_GLOBAL_REG_BADRPT
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_EPREMATURE
+using quillpat::REG_EPREMATURE;
+#undef QUILLPAT_GLOBAL_REG_EPREMATURE
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_ETOOBIG
+using quillpat::REG_ETOOBIG;
+#undef QUILLPAT_GLOBAL_REG_ETOOBIG
+#endif
+#ifdef QUILLPAT_GLOBAL_REG_ECLOSE
+using quillpat::REG_ECLOSE;
+#undef QUILLPAT_GLOBAL_REG_ECLOSE
+#endif

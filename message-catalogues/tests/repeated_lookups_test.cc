@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -73,10 +74,19 @@ struct change_case {
 };
 
 char putenv_text[] = "LANGUAGE=de";
+char alias_directories_text[4096];
 char* replaced_environment[] = {const_cast<char*>("LANGUAGE=fr"), nullptr};
 
 TEST_F(RepeatedLookups, AnyChangeThatCanChangeTheAnswerIsSeen) {
   const std::string root_a = scratch.file("root-a"), root_b = scratch.file("root-b");
+  // de_DE.UTF-8 has no catalogue of its own name, so each lookup asks the aliases for it; the
+  // list of alias directories is the environment's text, which the caller may lengthen in place.
+  const std::string aliases_a = scratch.file("aliases-a"), aliases_b = scratch.file("aliases-b");
+  write_file(aliases_b + "/locale.alias", "de_DE.UTF-8 fr\n");
+  const auto set_alias_directories = [](const std::string& list) {
+    std::snprintf(alias_directories_text, sizeof alias_directories_text, "FERRINLOCALEDIR=%s",
+                  list.c_str());
+  };
   const change_case cases[] = {
       {"a new value", {}, "de: hello", [] { setenv("LANGUAGE", "fr", 1); }, "fr: hello"},
       {"a variable removed", [] { setenv("LANG", "fr", 1); }, "de: hello",
@@ -89,6 +99,13 @@ TEST_F(RepeatedLookups, AnyChangeThatCanChangeTheAnswerIsSeen) {
        [] { std::memcpy(putenv_text, "LANGUAGE=fr", sizeof putenv_text); }, "fr: hello"},
       {"the environment replaced", {}, "de: hello", [] { environ = replaced_environment; },
        "fr: hello"},
+      {"the alias directories lengthened in place",
+       [&] {
+         set_alias_directories(aliases_a);
+         putenv(alias_directories_text);
+         setenv("LANGUAGE", "de_DE.UTF-8", 1);
+       },
+       "de: hello", [&] { set_alias_directories(aliases_a + ";" + aliases_b); }, "fr: hello"},
       {"the default domain selected", {}, "de: hello", [] { quillmsg::textdomain("other"); },
        "de other: hello"},
       {"the default domain stored by the caller", {}, "de: hello",

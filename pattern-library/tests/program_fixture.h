@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pattern_internals.h"
 
@@ -46,5 +47,40 @@ struct case_folding_map {
       map[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
   }
 };
+
+// A pattern compiled for matching and searching, released at the end of the scope: compiled by
+// compile_program under syntax, with newline_anchors set as re_compile_pattern sets it, the
+// caller's char_map, and a fastmap of its own when asked for.
+struct search_pattern {
+  quillpat::compiled_pattern record{};
+  unsigned char fastmap[256] = {};
+  int result;
+  search_pattern(std::string_view pattern, std::uint32_t syntax, unsigned char* char_map = nullptr,
+                 bool with_fastmap = false);
+  ~search_pattern();
+  search_pattern(const search_pattern&) = delete;
+  search_pattern& operator=(const search_pattern&) = delete;
+};
+
+// A subject part in a block of exactly its size, so that a sanitizer sees any read past it.
+struct subject_part {
+  std::vector<char> bytes;
+  explicit subject_part(std::string_view text) : bytes(text.begin(), text.end()) {}
+  const char* data() const { return bytes.empty() ? nullptr : bytes.data(); }
+  std::int32_t size() const { return static_cast<std::int32_t>(bytes.size()); }
+};
+
+// Registers as text: "0-3 1-2 _" for slots 0, 1, 2, "_" where a slot is unset (-1, -1).
+std::string registers_text(const quillpat::match_registers& regs, std::uint32_t slots);
+
+// The result of a match or search and the registers it filled (ARRAYS_NONE, then released).
+struct outcome {
+  std::int32_t value;
+  std::string registers;  // slots 0 to re_nsub, empty when nothing matched
+};
+outcome match_2(search_pattern& pattern, std::string_view part1, std::string_view part2,
+                std::int32_t pos, std::int32_t stop);
+outcome search_2(search_pattern& pattern, std::string_view part1, std::string_view part2,
+                 std::int32_t start, std::int32_t range, std::int32_t stop);
 
 }  // namespace program_fixture
