@@ -1,11 +1,13 @@
-// Running out of memory while compiling: whichever allocation fails, once or from then on, the
-// compile reports "Memory exhausted" with an empty program, or gives the same program as with
-// memory to spare; a failure leaves nothing behind that makes the next compile fail, and
-// nothing leaks.
+// Running out of memory while compiling and searching: whichever allocation fails, once or from
+// then on, the compile reports "Memory exhausted" with an empty program, or gives the same
+// program as with memory to spare; a failure leaves nothing behind that makes the next compile
+// fail; a search gives -2 or the same match; regcomp gives REG_ESPACE or works. Nothing leaks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +94,81 @@ TEST(AllocationFailure, CompilingReportsMemoryExhaustedOrGivesTheSameProgram) {
       const bool fails = i == first_failed ||
                          (i > first_failed && run.failure.mode == allocation_failure::from_then_on);
       EXPECT_EQ(lines[i], fails ? exhausted : programs[i]) << "compile " << i;
+    }
+  });
+  EXPECT_GT(runs, 6);
+}
+
+// Searches that compute the fastmap, run the matcher over many positions and allocate their
+// registers (ARRAYS_NONE), for few groups and for more than the 30 first slots; then the POSIX
+// entry points with a char_map. One line per step.
+// Made before any scenario runs, so that their allocations are not counted.
+const std::string search_subject = std::string(200, 'a') + "xyz" + std::string(50, 'b') + "c";
+const std::string many_groups = std::string(40, '(') + "z" + std::string(40, ')');
+
+void search_each() {
+  const std::string& subject = search_subject;
+  quillpat::re_set_syntax(quillpat::SYNTAX_POSIX_EXTENDED);
+  for (const char* text : {"(a|b)*(x|y)+z(b*|q)c", many_groups.c_str()}) {
+    // A new pattern allocates new registers (ARRAYS_NONE): those of the last one are freed.
+    quillpat::match_registers regs{};
+    quillpat::compiled_pattern pattern{};
+    pattern.fastmap = static_cast<unsigned char*>(std::malloc(256));
+    const auto length = static_cast<std::int32_t>(std::strlen(text));
+    const char* error = quillpat::re_compile_pattern(text, length, &pattern);
+    if (error != nullptr) {
+      std::printf("compile %s\n", error);
+    } else {
+      const auto size = static_cast<std::int32_t>(subject.size());
+      const std::int32_t found =
+          quillpat::re_search(&pattern, subject.data(), size, 0, size, &regs);
+      if (found >= 0)
+        std::printf("search %d, %d-%d\n", found, regs.starts[0], regs.ends[0]);
+      else
+        std::printf("search %d\n", found);
+    }
+    quillpat::regfree(&pattern);
+    std::free(regs.starts);
+    std::free(regs.ends);
+  }
+  quillpat::regex_t posix{};
+  const int code =
+      quillpat::regcomp(&posix, "^(a+)(b|c)*$", quillpat::REG_EXTENDED | quillpat::REG_ICASE);
+  quillpat::regmatch_t match[3];
+  const int result = code == 0 ? quillpat::regexec(&posix, "AAbcB", 3, match, 0) : -1;
+  std::printf("regcomp %d, regexec %d\n", code, result);
+  quillpat::regfree(&posix);
+}
+
+TEST(AllocationFailure, SearchingGivesMinusTwoOrTheSameMatch) {
+  char message[64];
+  quillpat::regerror(quillpat::REG_ESPACE, nullptr, message, sizeof message);
+  // regexec reports its own failures as REG_NOMATCH.
+  const std::vector<std::string> failed = {
+      std::string("compile ") + message, "search -2",
+      "regcomp " + std::to_string(quillpat::REG_ESPACE) + ", regexec -1",
+      "regcomp 0, regexec " + std::to_string(quillpat::REG_NOMATCH)};
+  std::vector<std::string> complete;
+  int runs = 0;
+  test_support::for_each_failing_allocation([] {}, search_each, [&](const failure_run& run) {
+    SCOPED_TRACE(run.failure.describe());
+    ++runs;
+    ASSERT_TRUE(run.result.exited) << test_support::describe(run.result);
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_FALSE(run.leaked) << run.result.err;
+    const std::vector<std::string> lines = lines_of(run.result.out);
+    if (run.failure.k == 0) {
+      complete = lines;
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_EQ(lines[2], "regcomp 0, regexec 0");
+      return;
+    }
+    ASSERT_EQ(lines.size(), complete.size()) << run.result.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == complete[i]) continue;
+      bool documented = false;
+      for (const std::string& failure : failed) documented = documented || lines[i] == failure;
+      EXPECT_TRUE(documented) << lines[i];
     }
   });
   EXPECT_GT(runs, 6);
