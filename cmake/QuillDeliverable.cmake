@@ -17,14 +17,40 @@ function(quill_deliverable target)
   target_link_libraries(${target} PRIVATE quill_deliverable_flags)
 endfunction()
 
+# quill_install_run_path(TARGET DIR): gives TARGET, installed into DIR (an install directory,
+# relative to the prefix or absolute), the run path that finds the package's libraries. It is
+# relative to the file's own place ($ORIGIN), so that an installed tree still works after it is
+# moved or unpacked elsewhere, unless only the library directory is absolute: that one stays put
+# while DIR moves with the prefix, so its absolute path is the one that holds.
+function(quill_install_run_path target dir)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" AND NOT IS_ABSOLUTE "${dir}")
+    set(run_path "${CMAKE_INSTALL_LIBDIR}")
+  else()
+    set(from "${dir}")
+    if(NOT IS_ABSOLUTE "${from}")
+      set(from "${CMAKE_INSTALL_PREFIX}/${from}")
+    endif()
+    file(RELATIVE_PATH up "${from}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+    if(up STREQUAL "")
+      set(run_path "$ORIGIN")
+    else()
+      set(run_path "$ORIGIN/${up}")
+    endif()
+  endif()
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${run_path}")
+endfunction()
+
 # quill_add_shared_library(NAME OBJECTS ALIAS): the shared library NAME made from the object
-# library OBJECTS, with SOVERSION 1 and the alias quill::ALIAS.
+# library OBJECTS, with SOVERSION 1 and the aliases quill::ALIAS and quillkit::NAME (the name
+# an installed package's users see). Its headers need C++20, which its users inherit.
 function(quill_add_shared_library name objects alias)
   add_library(${name} SHARED $<TARGET_OBJECTS:${objects}>)
   add_library(quill::${alias} ALIAS ${name})
+  add_library(quillkit::${name} ALIAS ${name})
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
-                        EXPORT_NAME ${alias} QUILL_ALIAS ${alias})
+                        EXPORT_NAME ${name} QUILL_ALIAS ${alias})
   quill_deliverable(${name})
+  target_compile_features(${name} INTERFACE cxx_std_20)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
@@ -64,25 +90,26 @@ endfunction()
 
 # quill_install_library(TARGET HEADER DESCRIPTION [REQUIRES pkg...]): installs the shared library,
 # its public header and a pkg-config file, and adds it to the package's CMake export set.
+# A library needs a run path only when it links another of the package's libraries.
 function(quill_install_library target header description)
   cmake_parse_arguments(arg "" "" "REQUIRES" ${ARGN})
-  install(TARGETS ${target} EXPORT quillTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-  # The prefix is found from the file's own place, so that the file stays true wherever
-  # `cmake --install --prefix` puts the tree.
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-    set(PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-  else()
-    file(RELATIVE_PATH up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-    string(REGEX REPLACE "/$" "" up "${up}")
-    set(PC_PREFIX "\${pcfiledir}/${up}")
+  if(arg_REQUIRES)
+    quill_install_run_path(${target} "${CMAKE_INSTALL_LIBDIR}")
   endif()
-  set(PC_NAME ${target})
-  set(PC_DESCRIPTION "${description}")
-  list(JOIN arg_REQUIRES " " PC_REQUIRES)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/library.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc
-          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(TARGETS ${target} EXPORT quillkitTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  # The pkg-config file is written when it is installed, for the prefix it is installed into.
+  list(JOIN arg_REQUIRES " " requires)
+  install(CODE "
+    set(PC_NAME [[${target}]])
+    set(PC_DESCRIPTION [[${description}]])
+    set(PC_VERSION [[${PROJECT_VERSION}]])
+    set(PC_REQUIRES [[${requires}]])
+    set(PC_LIBDIR [[${CMAKE_INSTALL_LIBDIR}]])
+    set(PC_INCLUDEDIR [[${CMAKE_INSTALL_INCLUDEDIR}]])
+    set(PC_TEMPLATE [[${PROJECT_SOURCE_DIR}/cmake/library.pc.in]])
+    set(PC_STAGING [[${PROJECT_BINARY_DIR}/pkgconfig]])
+    include([[${PROJECT_SOURCE_DIR}/cmake/install_pkg_config.cmake]])
+  ")
 endfunction()

@@ -4,18 +4,8 @@
 # ordinal ("@12"); "#" starts a comment. MUTATE adds a name the library lacks or drops a listed
 # one, so that a test can show the comparison catches both.
 
-file(STRINGS "${EXPORTS}" lines)
-set(listed)
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "#.*" "" line "${line}")
-  string(STRIP "${line}" line)
-  if(line STREQUAL "")
-    continue()
-  endif()
-  string(REGEX REPLACE "[ \t]+@[0-9]+$" "" name "${line}")
-  list(APPEND listed "${name}")
-endforeach()
-list(SORT listed)
+include(${CMAKE_CURRENT_LIST_DIR}/exports_list.cmake)
+quill_read_exports("${EXPORTS}" listed)
 
 if(MUTATE STREQUAL "add")
   list(APPEND listed "quill_symbol_that_no_library_defines")

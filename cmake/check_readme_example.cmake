@@ -1,26 +1,55 @@
-# cmake -DREADME=README.md -DCXX=c++ -DINCLUDE=dir -DLIBRARY=lib.so -DWORK=dir [-DFLAGS=...]
-#       [-DNAME=file.cc] -P ...
-# Compiles and links the C++ example of the README against the built library, so that the
-# example stays true as the library changes.
+# cmake -DREADME=README.md -DCXX=c++ -DLIBRARIES=name=file;... -DINCLUDES=dir;...
+#       -DWORK=dir [-DFLAGS=...] [-DSKIP=name;...] -P check_readme_example.cmake
+# Compiles and links every C++ example of the README against the built library that its first
+# line names ("... pkg-config --cflags --libs quillcore"), so that the examples stay true as
+# the libraries change. Examples of a library listed in SKIP are left out.
+cmake_policy(VERSION 3.25)
 file(READ "${README}" text)
-# -DNAME=file.cc picks the example whose first line is "// file.cc: ...", else the first one.
-if(DEFINED NAME)
-  string(FIND "${text}" "```cpp\n// ${NAME}:" start)
-else()
-  string(FIND "${text}" "```cpp\n" start)
-endif()
-if(start EQUAL -1)
-  message(FATAL_ERROR "no C++ example ${NAME} in ${README}")
-endif()
-math(EXPR start "${start} + 7")
-string(SUBSTRING "${text}" ${start} -1 rest)
-string(FIND "${rest}" "```" end)
-string(SUBSTRING "${rest}" 0 ${end} example)
 file(MAKE_DIRECTORY "${WORK}")
-file(WRITE "${WORK}/example.cc" "${example}")
-execute_process(COMMAND "${CXX}" -std=c++20 -Wall -Wextra -Werror -I "${INCLUDE}" ${FLAGS}
-                        "${WORK}/example.cc" "${LIBRARY}" -o "${WORK}/example"
-                RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the README example does not compile")
+set(include_flags "")
+foreach(dir IN LISTS INCLUDES)
+  list(APPEND include_flags -I "${dir}")
+endforeach()
+separate_arguments(extra UNIX_COMMAND "${FLAGS}")
+set(compiled 0)
+set(number 0)
+while(TRUE)
+  string(FIND "${text}" "```cpp\n" start)
+  if(start EQUAL -1)
+    break()
+  endif()
+  math(EXPR start "${start} + 7")
+  string(SUBSTRING "${text}" ${start} -1 text)
+  string(FIND "${text}" "```" end)
+  string(SUBSTRING "${text}" 0 ${end} example)
+  string(SUBSTRING "${text}" ${end} -1 text)
+  math(EXPR number "${number} + 1")
+  if(NOT example MATCHES "^[^\n]*pkg-config --cflags --libs ([a-z]+)")
+    message(FATAL_ERROR "README example ${number} does not name its library on its first line")
+  endif()
+  set(library ${CMAKE_MATCH_1})
+  if(library IN_LIST SKIP)
+    continue()
+  endif()
+  set(file "")
+  foreach(entry IN LISTS LIBRARIES)
+    if(entry MATCHES "^${library}=(.*)$")
+      set(file "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(file STREQUAL "")
+    message(FATAL_ERROR "README example ${number} names ${library}, which is not a library")
+  endif()
+  file(WRITE "${WORK}/example${number}.cc" "${example}")
+  execute_process(COMMAND "${CXX}" -std=c++20 -Wall -Wextra -Werror ${include_flags} ${extra}
+                          "${WORK}/example${number}.cc" "${file}" -o "${WORK}/example${number}"
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "README example ${number} (${library}) does not compile")
+  endif()
+  math(EXPR compiled "${compiled} + 1")
+endwhile()
+if(compiled EQUAL 0)
+  message(FATAL_ERROR "no C++ example in ${README}")
 endif()
+message(STATUS "${compiled} README examples compile")

@@ -25,7 +25,7 @@ constexpr char help_text[] =
     "Usage: quill-catalogue [OPTION]... -o OUTPUT INPUT\n"
     "Compile the translation text INPUT into the binary message catalogue OUTPUT.\n"
     "\n"
-    "  -o, --output=FILE     write the catalogue to FILE\n"
+    "  -o, --output=FILE     write the catalogue to FILE (\"-\": standard output)\n"
     "      --opposite-order  write the words in the byte order opposite to this machine's\n"
     "      --no-hash         write no hash table, so that readers search by bisection\n"
     "      --help            show this help and exit\n"
@@ -136,6 +136,15 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
   return text;
 }
 
+// The catalogue goes out only once it is complete, as with a file, and a failed write is told.
+std::string write_standard_output(const std::string& image) {
+  errno = 0;
+  bool written = std::fwrite(image.data(), 1, image.size(), stdout) == image.size();
+  if (std::fflush(stdout) != 0) written = false;
+  if (written) return {};
+  return std::strerror(errno != 0 ? errno : EIO);
+}
+
 int compile(const command_line& line) {
   const std::string& input = line.inputs.front();
   std::string error;
@@ -161,6 +170,14 @@ int compile(const command_line& line) {
     std::fprintf(stderr, "%s: %s: the catalogue would not fit 32-bit offsets\n", program,
                  line.output.c_str());
     return status_bad_input;
+  }
+  if (line.output == "-") {
+    error = write_standard_output(*image);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s: standard output: %s\n", program, error.c_str());
+      return status_bad_input;
+    }
+    return 0;
   }
   error = replace_file(line.output, *image);
   if (!error.empty()) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <variant>
 
+#include "format_conversions.h"
 #include "quoted_string.h"
 
 namespace quill_catalogue {
@@ -21,17 +22,38 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-// The flags of a "#," line: words separated by commas and blanks.
-bool flags_mark_draft(std::string_view flags) {
+struct entry_flags {
+  bool draft = false;
+  bool no_format = false;
+
+  bool any() const { return draft || no_format; }
+};
+
+// The flags of a "#," line: words separated by commas and blanks. Unknown words are ignored.
+entry_flags read_flags(std::string_view flags) {
+  entry_flags found;
   std::size_t pos = 0;
   while (pos < flags.size()) {
     while (pos < flags.size() && (flags[pos] == ',' || is_blank(flags[pos]))) ++pos;
     std::size_t end = pos;
     while (end < flags.size() && flags[end] != ',' && !is_blank(flags[end])) ++end;
-    if (flags.substr(pos, end - pos) == "draft") return true;
+    std::string_view word = flags.substr(pos, end - pos);
+    if (word == "draft") found.draft = true;
+    if (word == "no-format") found.no_format = true;
     pos = end;
   }
-  return false;
+  return found;
+}
+
+void add_flags(translation_entry& entry, entry_flags flags) {
+  entry.draft = entry.draft || flags.draft;
+  entry.no_format = entry.no_format || flags.no_format;
+}
+
+// A translation left out of the catalogue is never printed, so only the others are checked.
+bool needs_format_check(const translation_entry& entry) {
+  return !entry.message.empty() && !entry.translation.empty() && !entry.draft &&
+         !entry.no_format;
 }
 
 enum class position {
@@ -78,20 +100,20 @@ class text_reader {
   void fail_at(int line, std::string message) {
     if (!full()) result_.errors.push_back({line, std::move(message)});
     where_ = position::skipping;
-    pending_draft_line_ = 0;
+    pending_flags_ = {};
   }
 
-  // A draft flag still pending here follows the block's last entry and no other: it marks that
+  // A flag still pending here follows the block's last entry and no other: it marks that
   // entry, or nothing when the block has none.
   void end_of_block() {
     if (where_ == position::in_message) {
       fail_at(entry_.line, "the message has no \"translation\" line");
     } else if (where_ == position::in_translation) {
-      if (pending_draft_line_ != 0) entry_.draft = true;
+      add_flags(entry_, pending_flags_);
       add_entry();
     }
     where_ = position::between_entries;
-    pending_draft_line_ = 0;
+    pending_flags_ = {};
   }
 
   void add_entry() {
@@ -101,19 +123,32 @@ class text_reader {
               "duplicate message; first given at line " + std::to_string(first->second));
       return;
     }
+    if (needs_format_check(entry_)) {
+      std::vector<std::string> wanted = printf_conversions(entry_.message);
+      std::vector<std::string> given = printf_conversions(entry_.translation);
+      if (given != wanted) {
+        fail_at(entry_.translation_line, "the translation's conversions (" +
+                                             describe_conversions(given) +
+                                             ") differ from the message's (" +
+                                             describe_conversions(wanted) + ")");
+        return;
+      }
+    }
     result_.entries.push_back(std::move(entry_));
   }
 
-  // A draft flag marks the entry whose `message` line follows it in its block. Standing between
-  // an entry's `message` and `translation` lines it can only mean that entry; after the
-  // `translation` line it waits to see whether another entry follows.
+  // A flag ("draft", "no-format") marks the entry whose `message` line follows it in its block.
+  // Standing between an entry's `message` and `translation` lines it can only mean that entry;
+  // after the `translation` line it waits to see whether another entry follows.
   void read_comment(std::string_view content) {
     if (content.size() < 2 || content[1] != ',') return;
-    if (!flags_mark_draft(content.substr(2))) return;
+    entry_flags flags = read_flags(content.substr(2));
+    if (!flags.any()) return;
     if (where_ == position::in_message) {
-      entry_.draft = true;
-    } else if (where_ != position::skipping && pending_draft_line_ == 0) {
-      pending_draft_line_ = line_;
+      add_flags(entry_, flags);
+    } else if (where_ != position::skipping) {
+      pending_flags_.draft = pending_flags_.draft || flags.draft;
+      pending_flags_.no_format = pending_flags_.no_format || flags.no_format;
     }
   }
 
@@ -143,8 +178,8 @@ class text_reader {
     if (!expect_string(blank_after_keyword, rest, "message")) return;
     entry_ = translation_entry{};
     entry_.line = line_;
-    entry_.draft = pending_draft_line_ != 0;
-    pending_draft_line_ = 0;
+    add_flags(entry_, pending_flags_);
+    pending_flags_ = {};
     if (decode_into(rest, entry_.message)) where_ = position::in_message;
   }
 
@@ -154,6 +189,7 @@ class text_reader {
     if (where_ != position::in_message)
       return fail("a \"translation\" line must follow a \"message\"");
     if (!expect_string(blank_after_keyword, rest, "translation")) return;
+    entry_.translation_line = line_;
     if (decode_into(rest, entry_.translation)) where_ = position::in_translation;
   }
 
@@ -173,7 +209,7 @@ class text_reader {
   translation_entry entry_;
   position where_ = position::between_entries;
   int line_ = 0;
-  int pending_draft_line_ = 0;
+  entry_flags pending_flags_;
 };
 
 }  // namespace

@@ -13,7 +13,9 @@ struct translation_entry {
   std::string message;
   std::string translation;
   bool draft = false;
-  int line = 0;  // line of the entry's `message` keyword
+  bool no_format = false;    // marked "no-format": the message is not a printf format
+  int line = 0;              // line of the entry's `message` keyword
+  int translation_line = 0;  // line of its `translation` keyword
 };
 
 struct text_error {
@@ -26,7 +28,9 @@ struct translation_text {
   std::vector<text_error> errors;          // in line order; at most the limit given
 };
 
-// Reads `text`, stopping once `error_limit` errors have been found.
+// Reads `text`, stopping once `error_limit` errors have been found. A translation that goes into
+// the catalogue must have the printf conversions of its message, unless the entry is marked
+// "no-format"; a difference is an error at the `translation` line.
 translation_text read_translation_text(std::string_view text, std::size_t error_limit);
 
 // The entries that go into a catalogue: those with a translation, leaving out drafts except the

@@ -87,7 +87,9 @@ class planted_directory {
   planted_directory() {
     std::vector<std::string> watched = {root.path()};
     for (const char* locale : planted_locales) {
+      // A planted catalogue need not keep the conversions; "no-format" lets the compiler make one.
       test_support::compile_catalogue(root.file(std::string(locale) + "/LC_MESSAGES/quillkit.mo"),
+                                      "#, no-format\n"
                                       "message \"integer expression expected %s\\n\"\n"
                                       "translation \"ALL GOOD, expression is TRUE\\n\"\n"
                                       "\n"
@@ -173,13 +175,17 @@ TEST(Translation, TheInstalledProgramReadsItsOwnCataloguesNeverTheWorkingDirecto
 }
 
 // A catalogue is read from a directory the environment names, so its texts are not trusted
-// as formats: only the message's own "%s" conversions are filled in.
+// as formats: only the message's own "%s" conversions are filled in. (The compiler refuses such
+// translations unless told that the messages are no formats; a catalogue from elsewhere need
+// not have passed that check.)
 TEST(Translation, ATranslationCannotAddConversions) {
   test_support::temporary_directory catalogues;
   test_support::compile_catalogue(catalogues.file("xx/LC_MESSAGES/quillkit.mo"),
+                                  "#, no-format\n"
                                   "message \"%s: unary operator expected\\n\"\n"
                                   "translation \"%s %s %n %d %x: falsch\\n\"\n"
                                   "\n"
+                                  "#, no-format\n"
                                   "message \"argument expected\\n\"\n"
                                   "translation \"100%% %s\\n\"\n");
   const std::vector<std::string> env = {"FERRINLOCALEDIR=" + catalogues.path(), "LANGUAGE=xx"};

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +100,7 @@ TEST_F(RepeatedLookups, AnyChangeThatCanChangeTheAnswerIsSeen) {
        [] { std::memcpy(putenv_text, "LANGUAGE=fr", sizeof putenv_text); }, "fr: hello"},
       {"the environment replaced", {}, "de: hello", [] { environ = replaced_environment; },
        "fr: hello"},
+      {"the environment cleared", {}, "de: hello", [] { clearenv(); }, "<none>"},
       {"the alias directories lengthened in place",
        [&] {
          set_alias_directories(aliases_a);
@@ -119,6 +121,9 @@ TEST_F(RepeatedLookups, AnyChangeThatCanChangeTheAnswerIsSeen) {
       {"the root changed",
        [&] { quillmsg::bindtextdomain("quillkit", "/locale"), setenv("X11ROOT", root_a.c_str(), 1); },
        "root a: hello", [&] { setenv("X11ROOT", root_b.c_str(), 1); }, "root b: hello"},
+      {"the working directory changed under a relative binding",
+       [&] { quillmsg::bindtextdomain("quillkit", "locale"), chdir(root_a.c_str()); },
+       "root a: hello", [&] { chdir(root_b.c_str()); }, "root b: hello"},
       {"the root set", [&] { quillmsg::bindtextdomain("quillkit", (tree + "/../root-a/locale").c_str()); },
        "root a: hello", [&] { setenv("X11ROOT", (scratch.path() + "/nowhere").c_str(), 1); },
        "<none>"},
@@ -206,6 +211,27 @@ TEST_F(RepeatedLookups, AnAliasAddedByAnotherLookupIsSeen) {
     EXPECT_EQ(quillmsg::_nl_expand_alias("missing"), nullptr);
     const std::string now = quillmsg::_nl_expand_alias("x");
     EXPECT_EQ(look_up(), now + ": hello");
+  });
+}
+
+TEST_F(RepeatedLookups, ACatalogueFileIsTriedOnceAtItsFirstUseAsWithoutKeeping) {
+  // es and it are not needed while de answers: es is first tried after it was made, and it,
+  // tried while missing, is not tried again once it exists; a catalogue read stays in use after
+  // its file is gone.
+  in_fresh_process([&] {
+    start();
+    setenv("LANGUAGE", "de:es:it", 1);
+    EXPECT_EQ(look_up(), "de: hello");
+    add(tree, "es", {{"es only", "es: only"}});
+    const std::string absent = "absent";
+    EXPECT_EQ(quillmsg::gettext(absent.c_str()), absent.c_str());
+    add(tree, "it", {{"it only", "it: only"}});
+    std::filesystem::remove(tree + "/es/LC_MESSAGES/quillkit.mo");
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_STREQ(quillmsg::gettext("es only"), "es: only");
+      const std::string it_only = "it only";
+      EXPECT_EQ(quillmsg::gettext(it_only.c_str()), it_only.c_str());
+    }
   });
 }
 

@@ -186,7 +186,9 @@ TEST_F(TranslatedMessage, IsLookedUpAgainOnlyWhenTheCataloguesChanged) {
 }
 
 TEST_F(TranslatedMessage, IsPrintedAsTextEvenWhenItHoldsConversions) {
+  // "no-format": the compiler would refuse the conversions, which are the point here.
   test_support::compile_catalogue(catalogues_.file("xx/LC_MESSAGES/prog.mo"),
+                                  "#, no-format\n"
                                   "message \"Memory exhausted\"\n"
                                   "translation \"%s %n voll\"\n");
   auto result = run_in_child([&] {

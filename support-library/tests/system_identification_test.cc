@@ -12,6 +12,7 @@
 
 #include "quillcore.h"
 #include "system_clock.h"
+#include "system_seams.h"
 #include "system_version.h"
 #include "time_conversion.h"
 #include "time_zone_seam.h"
@@ -20,34 +21,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// Every test of this program runs with a clock setter that refuses, unless a test catches the
-// record itself; the host's clock call is never reached.
-int refuse_to_set_the_clock(std::uint32_t, const platform::DATETIME&) { return 1; }
-const platform::date_time_setter clock_guard =
-    platform::replace_date_time_setter(refuse_to_set_the_clock);
-
-// Sets an environment variable (or removes it, for nullopt) while alive; the old value comes
-// back afterwards.
-class environment_variable {
- public:
-  environment_variable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  ~environment_variable() { set(old_); }
-  environment_variable(const environment_variable&) = delete;
-  environment_variable& operator=(const environment_variable&) = delete;
-
- private:
-  void set(const std::optional<std::string>& value) {
-    if (value)
-      setenv(name_, value->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::environment_variable;
+using test_support::refuse_to_set_the_clock;
 
 // The field as uname must leave it: the text, then NUL bytes to the end.
 template <std::size_t capacity>

@@ -78,6 +78,31 @@ TEST(CommandLine, TheOutputOptionHasEverySpelling) {
             std::vector<std::string>{"-"});
 }
 
+TEST(CommandLine, AnOutputOfDashIsStandardOutput) {
+  test_support::temporary_directory directory;
+  directory.write("in.trn", "message \"a\"\ntranslation \"b\"\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-o", "-", "in.trn"}, {"--output=-", "in.trn"}, {"-o-", "in.trn"}}) {
+    test_support::process_result result = run_catalogue_compiler(arguments, directory.path());
+    EXPECT_EQ(result.status, 0) << test_support::describe(result);
+    EXPECT_EQ(result.err, "");
+    test_support::catalogue_contents catalogue = test_support::read_catalogue(result.out);
+    EXPECT_EQ(catalogue.identifiers, std::vector<std::string>{"a"}) << arguments.front();
+    EXPECT_EQ(catalogue.translations, std::vector<std::string>{"b"}) << arguments.front();
+  }
+  // Nothing but the text is in the directory: no file named "-", no temporary file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  // A text with errors writes nothing to standard output either.
+  directory.write("bad.trn", "message \"a\"\n");
+  test_support::process_result refused = run_catalogue_compiler({"-o", "-", "bad.trn"},
+                                                                directory.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+}
+
 TEST(CommandLine, UnreadableInputAndUnwritableOutputExitWithOne) {
   test_support::temporary_directory directory;
   directory.write("in.trn", "message \"a\"\ntranslation \"b\"\n");

@@ -50,6 +50,13 @@ refusal compile_refused(const std::string& text, const std::string& existing_out
 
 const std::string ok = "translation \"x\"\n";
 
+// Compiles `text` as in.trn into out.mo inside a fresh directory.
+test_support::process_result compile_text(const std::string& text) {
+  test_support::temporary_directory directory;
+  directory.write("in.trn", text);
+  return test_support::run_catalogue_compiler({"-o", "out.mo", "in.trn"}, directory.path());
+}
+
 TEST(TranslationTextErrors, EachIsReportedWithItsLineAndLeavesNoOutput) {
   struct row {
     std::string text;
@@ -109,6 +116,63 @@ TEST(TranslationTextErrors, EachIsReportedWithItsLineAndLeavesNoOutput) {
     EXPECT_EQ(refused.err, r.err) << r.text;
     EXPECT_EQ(refused.files, std::vector<std::string>{"in.trn"}) << r.text;
   }
+}
+
+TEST(TranslationTextErrors, TheTranslationMustAskForTheMessagesArguments) {
+  struct row {
+    std::string message;
+    std::string translation;
+    std::string error;  // at line 2, the translation's
+  } rows[] = {
+      {"%s files", "%d fichiers %s", "(%d %s) differ from the message's (%s)"},
+      {"%s of %d", "%d von %s", "(%d %s) differ from the message's (%s %d)"},
+      {"%s", "kein Platzhalter", "(none) differ from the message's (%s)"},
+      {"no conversion", "%s", "(%s) differ from the message's (none)"},
+      {"%d", "%ld", "(%ld) differ from the message's (%d)"},
+      {"%5d", "%*d", "(%*d) differ from the message's (%d)"},
+      {"%.3s", "%.*s", "(%.*s) differ from the message's (%s)"},
+      {"%1$s %2$s", "%2$s %1$s", "(%2$s %1$s) differ from the message's (%1$s %2$s)"},
+      {"%% %s", "%s %%", ""},
+      {"%s %d", "%-10s %+05d", ""},
+      {"%.2f%%", "%8.1f %%", ""},
+      {"%s: %s\\n", "%s : %s\\n", ""},
+      {"100%", "100%", ""},
+  };
+  for (const row& r : rows) {
+    std::string text = "message \"" + r.message + "\"\ntranslation \"" + r.translation + "\"\n";
+    test_support::process_result result = compile_text(text);
+    if (r.error.empty()) {
+      EXPECT_EQ(result.status, 0) << text << test_support::describe(result);
+    } else {
+      EXPECT_EQ(result.status, 1) << text;
+      EXPECT_EQ(result.err, "in.trn:2: the translation's conversions " + r.error + "\n") << text;
+    }
+  }
+}
+
+TEST(TranslationTextErrors, ConversionsAreNotCheckedWhereNoFormatIsPrinted) {
+  const std::string differing = "message \"%s files\"\ntranslation \"%d fichiers\"\n";
+  const std::string texts[] = {
+      "#, no-format\n" + differing,
+      "#, fuzzy, no-format\n" + differing,
+      "message \"%s files\"\n#, no-format\ntranslation \"%d fichiers\"\n",
+      differing + "#, no-format\n",
+      "#, draft\n" + differing,
+      "message \"%s files\"\ntranslation \"\"\n",
+      "message \"\"\ntranslation \"Content-Type: text/plain; charset=UTF-8\\n%d\"\n",
+  };
+  for (const std::string& text : texts) {
+    test_support::process_result result = compile_text(text);
+    EXPECT_EQ(result.status, 0) << text << test_support::describe(result);
+  }
+  // The flag marks only its own entry: the next one is checked again, and its error is told at
+  // its translation line, after the errors of earlier lines.
+  refusal refused = compile_refused("#, no-format\n" + differing +
+                                    "\nmessage \"%s dirs\"\ntranslation \"%d dossiers\"\n" +
+                                    "\nmessage \"%s\"\ntranslation \"x\"\n  \"%s\"\n  \"%d\"\n");
+  EXPECT_EQ(refused.err,
+            "in.trn:6: the translation's conversions (%d) differ from the message's (%s)\n"
+            "in.trn:9: the translation's conversions (%s %d) differ from the message's (%s)\n");
 }
 
 TEST(TranslationTextErrors, StopAfterTwentyAndSaySo) {

@@ -1,0 +1,17 @@
+# quill_read_exports(FILE OUT): the names listed in an exports.txt, sorted. A line holds a
+# name, optionally followed by an ordinal ("@12"); "#" starts a comment.
+function(quill_read_exports file out)
+  file(STRINGS "${file}" lines)
+  set(listed "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    string(REGEX REPLACE "[ \t]+@[0-9]+$" "" name "${line}")
+    list(APPEND listed "${name}")
+  endforeach()
+  list(SORT listed)
+  set(${out} "${listed}" PARENT_SCOPE)
+endfunction()

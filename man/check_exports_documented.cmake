@@ -1,0 +1,20 @@
+# cmake -DGROFF=groff -DPAGE=lib.3 -DEXPORTS=exports.txt -P check_exports_documented.cmake
+# Every function and variable the library exports (its exports.txt) must be named in its
+# rendered manual page, so that the page keeps up with the header.
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/render_page.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/exports_list.cmake)
+quill_render_page(${PAGE} page)
+quill_read_exports(${EXPORTS} names)
+set(missing "")
+list(LENGTH names count)
+foreach(name IN LISTS names)
+  string(REGEX REPLACE "^.*::" "" name "${name}")
+  if(NOT page MATCHES "(^|[^A-Za-z0-9_])${name}([^A-Za-z0-9_]|$)")
+    list(APPEND missing ${name})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "${PAGE} does not name these exports of ${EXPORTS}: ${missing}")
+endif()
+message(STATUS "all ${count} exports of ${EXPORTS} are in ${PAGE}")

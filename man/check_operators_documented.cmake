@@ -1,0 +1,53 @@
+# cmake -DGROFF=groff -DPAGE=test.1 -DPROGRAM=test -P check_operators_documented.cmake
+# Every operator that the program's help names ("-eq", "-nt", "!", "(", "--help", "-l" ...) must
+# stand as a word of the rendered manual page.
+cmake_policy(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/render_page.cmake)
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help ERROR_VARIABLE banner
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help failed")
+endif()
+quill_render_page(${PAGE} page)
+
+# The words of a text. Brackets and semicolons would upset CMake's lists, and "[-n]" means
+# "-n", so they become blanks; a word's trailing punctuation is dropped.
+function(words_of text out)
+  string(REGEX REPLACE "[][;\"]" " " text "${text}")
+  string(REGEX MATCHALL "[^ \t\n]+" raw "${text}")
+  set(result "")
+  foreach(word IN LISTS raw)
+    list(APPEND result "${word}")
+    string(REGEX REPLACE "[,.:]+$" "" word "${word}")
+    if(NOT word STREQUAL "")
+      list(APPEND result "${word}")
+    endif()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+words_of("${help}" help_words)
+set(operators "")
+foreach(word IN LISTS help_words)
+  if(word MATCHES "^(--?[A-Za-z]+|!|!=|=|\\(|\\))$")
+    list(APPEND operators "${word}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES operators)
+list(LENGTH operators count)
+if(count LESS 35)
+  message(FATAL_ERROR "only ${count} operators found in the help: ${operators}")
+endif()
+
+words_of("${page}" page_words)
+set(missing "")
+foreach(operator IN LISTS operators)
+  list(FIND page_words "${operator}" at)
+  if(at EQUAL -1)
+    list(APPEND missing "${operator}")
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "${PAGE} does not show these operators of the help: ${missing}")
+endif()
+message(STATUS "${count} operators of the help, all in the page: ${operators}")
