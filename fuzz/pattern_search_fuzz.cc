@@ -67,7 +67,14 @@ std::int32_t search_both_ways(quillpat::compiled_pattern& pattern, const std::st
   const std::int32_t split_result =
       quillpat::re_search_2(&pattern, first.data(), split, second.data(), total - split,
                             chosen.start, chosen.range, &regs, total);
-  if (split_result >= 0) expect_registers_inside(regs, pattern.re_nsub + 1, total);
+  if (split_result >= 0) {
+    expect_registers_inside(regs, pattern.re_nsub + 1, total);
+    // The match at the position found has the length the search found, over the same parts.
+    if (regs.slot_count > 0 &&
+        quillpat::re_match_2(&pattern, first.data(), split, second.data(), total - split,
+                             split_result, nullptr, total) != regs.ends[0] - split_result)
+      std::abort();
+  }
   quillpat::match_registers whole_regs{};
   const std::int32_t whole_result = quillpat::re_search_2(
       &pattern, whole.data(), total, nullptr, 0, chosen.start, chosen.range,
@@ -100,12 +107,7 @@ void check_search(quillpat::compiled_pattern& pattern, const std::string& subjec
     const std::int32_t low = chosen.range >= 0 ? chosen.start : last;
     const std::int32_t high = chosen.range >= 0 ? last : chosen.start;
     if (found < low || found > high || found > total) std::abort();
-    if (regs.slot_count > 0) {
-      if (regs.starts[0] != found) std::abort();
-      const std::int32_t length = regs.ends[0] - found;
-      if (quillpat::re_match(&pattern, subject.data(), total, found, nullptr) != length)
-        std::abort();
-    }
+    if (regs.slot_count > 0 && regs.starts[0] != found) std::abort();
   }
   std::free(regs.starts);
   std::free(regs.ends);
