@@ -5,7 +5,12 @@
 add_library(quill_deliverable_flags INTERFACE)
 target_compile_options(quill_deliverable_flags INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
-target_link_options(quill_deliverable_flags INTERFACE -Wl,--as-needed -Wl,-z,defs)
+target_link_options(quill_deliverable_flags INTERFACE -Wl,--as-needed)
+# The fuzz build links the sanitizer runtimes into the executables only, where the libraries
+# find them at load time.
+if(NOT QUILL_FUZZ)
+  target_link_options(quill_deliverable_flags INTERFACE -Wl,-z,defs)
+endif()
 
 # quill_deliverable(TARGET): applies the flags above to TARGET.
 function(quill_deliverable target)

@@ -10,12 +10,15 @@
 
 namespace condition_evaluator {
 
+void (*syntax_error_exit)() = nullptr;
+
 void syntax_error(const char* format, const char* argument) {
   const char* name = arg_vector != nullptr && arg_vector[0] != nullptr ? arg_vector[0] : "";
   std::fputs(name, stderr);
   std::fputs(": ", stderr);
   write_message(stderr, format, &argument, argument != nullptr ? 1 : 0);
   std::fflush(stderr);
+  if (syntax_error_exit != nullptr) syntax_error_exit();
   std::exit(1);
 }
 

@@ -185,4 +185,17 @@ const char* _nl_expand_alias(const char* name) {
   }
 }
 
+void forget_locale_aliases() {
+  std::free(table.entries);
+  table = {nullptr, 0, 0};
+  while (pool.current != nullptr) {
+    pool_block* previous = pool.current->previous;
+    std::free(pool.current);
+    pool.current = previous;
+  }
+  alias_dirs = nullptr;
+  // What lookups kept may rest on an alias that is gone.
+  ++catalogue_generation;
+}
+
 }  // namespace quillmsg

@@ -122,4 +122,9 @@ std::size_t read_alias_file(const char* directory, std::size_t length);
 // text, so a caller who lengthens that text in place gives it directories to read again.
 bool alias_directories_read();
 
+// Empties the alias table and releases its names, so that the next lookup reads the alias files
+// again from the first directory. For a harness that gives one process many alias files; the
+// texts _nl_expand_alias returned before are released too.
+void forget_locale_aliases();
+
 }  // namespace quillmsg

@@ -61,7 +61,8 @@ QUILLCORE_API extern int optopt;
 // 0 until the first call; while 0, every call starts a fresh scan.
 QUILLCORE_API extern int __getopt_initialized;
 
-// Returns the next option letter from argv, -1 when no options remain (optind then indexes the
+// Returns the next option letter from argv (a byte, so 0x80-0xFF come back as 128-255, also
+// in optopt), -1 when no options remain (optind then indexes the
 // first operand; an optind at or past argc also ends the scan), '?' on an error, or ':' for a
 // missing argument when the option string begins with ":". Operands are moved behind the
 // options unless the option string begins with "+" (stop at the first operand; also when

@@ -114,6 +114,22 @@ TEST(Aliases, LinesGiveAPairOnlyWithTwoWords) {
   });
 }
 
+TEST(Aliases, AOneMegabyteLineGivesOnlyItsFirstCharacters) {
+  test_support::temporary_directory dir;
+  // One line with no line end, then the same behind a line end with a pair after it.
+  const std::string huge = "huge " + std::string(1 << 20, 'x');
+  for (const std::string& contents : {huge, huge + " ghost\nafter it\n"}) {
+    write_file(dir.file("locale.alias"), contents);
+    in_fresh_process([&] {
+      clear_locale_environment();
+      set_environment({{"FERRINLOCALEDIR", dir.path().c_str()}});
+      EXPECT_EQ(expand("huge"), std::string(5114, 'x'));
+      EXPECT_EQ(expand("ghost"), "<none>");
+      EXPECT_EQ(expand("after"), contents == huge ? "<none>" : "it");
+    });
+  }
+}
+
 TEST(Aliases, AnAliasNamesTheLocaleOfALookup) {
   test_support::temporary_directory tree;
   compile_catalogue(tree.file("de_DE/LC_MESSAGES/quillkit.mo"), {{"hello", "Hallo"}});

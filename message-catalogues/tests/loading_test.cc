@@ -237,6 +237,7 @@ TEST(CatalogueLoading, RejectsDamagedFilesWithoutReadingOutsideThem) {
         {"hash table past the end", with_word(24, size)},
         {"hash table running over the end", with_word(20, (size - hash) / 4 + 1)},
         {"a pair count far too large", with_word(8, 0xffffffffu)},
+        {"a pair count of 2^31", with_word(8, 0x80000000u)},
         {"a pair count whose table size wraps in 32 bits", with_word(8, 0x20000000u)},
         {"a string offset past the end", with_word(ids + 4, size)},
         {"a string length past the end", with_word(ids, size)},

@@ -270,8 +270,10 @@ int scan_w_form(const call& scan) {
 }
 
 int scan_short_option(const call& scan) {
-  char c = *cluster_rest++;
-  const char* letter = find_option_letter(scan.letters, c);
+  // Letters are bytes: one of 0x80-0xFF comes back as its unsigned value, never as a negative
+  // number that a caller would take for the end of the options.
+  const int c = static_cast<unsigned char>(*cluster_rest++);
+  const char* letter = find_option_letter(scan.letters, static_cast<char>(c));
   if (*cluster_rest == '\0') ++optind;
 
   if (letter == nullptr || c == ':') {

@@ -206,6 +206,24 @@ TEST(OptionScanner, ReadsClustersAndTheirArguments) {
   });
 }
 
+TEST(OptionScanner, ReturnsLettersAbove0x7FAsTheirUnsignedValues) {
+  // A sign-extended 0xFF would read as -1, the end of the options.
+  expect_scans({
+      {"letters 0xFF and 0xE9", {"prog", "-\xff", "-\xe9", "file"}, "\xff\xe9", entry::getopt,
+       "255 233 end@3", nullptr},
+      {"in a cluster, with an argument", {"prog", "-\xe9\xffval"}, "\xe9\xff:", entry::getopt,
+       "233 255=val end@2", nullptr},
+      {"an unknown one in optopt", {"prog", "-\xe9"}, "a", entry::getopt, "?/233 end@2", nullptr,
+       "prog: invalid option -- \xe9\n"},
+      {"a missing argument in optopt", {"prog", "-\x80"}, ":\x80:", entry::getopt, ":/128 end@2",
+       nullptr, "prog: option requires an argument -- \x80\n"},
+      {"letters below 0x80 unchanged", {"prog", "-\x01\x7f"}, "\x01\x7f", entry::getopt,
+       "1 127 end@2", nullptr},
+      {"long-only mode reads an unknown word of such letters as letters",
+       {"prog", "-\xe9\xff"}, "\xe9\xff", entry::getopt_long_only, "233 255 end@2", nullptr},
+  });
+}
+
 TEST(OptionScanner, MatchesLongOptionsWholeOrAbbreviated) {
   expect_scans({
       {"exact name", {"prog", "--verbose"}, "", entry::getopt_long, "v#0 end@2", nullptr},
