@@ -2,6 +2,7 @@
 // position, with an explicit stack of failure points, and gives the length of the longest match
 // there with the positions of its groups. Counted loops and loop ends are rewritten in the
 // program while it runs.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -95,7 +96,8 @@ inline bool set_contains(const unsigned char* set, std::uint32_t code) {
 
 class matcher {
  public:
-  matcher(compiled_pattern* pattern, const subject_text& subject, std::int32_t pos)
+  matcher(compiled_pattern* pattern, const subject_text& subject, std::int32_t pos,
+          backtrack_budget* budget)
       : pattern_(pattern),
         code_(pattern->code),
         length_(static_cast<std::int32_t>(pattern->code_length)),
@@ -104,7 +106,8 @@ class matcher {
         pos_(pos),
         nsub_(static_cast<std::int32_t>(pattern->re_nsub)),
         failure_limit_((3 * (static_cast<std::uint64_t>(pattern->re_nsub) + 1) + 1) *
-                       static_cast<std::uint32_t>(re_max_failures)) {}
+                       static_cast<std::uint32_t>(re_max_failures)),
+        budget_(budget) {}
 
   matcher(const matcher&) = delete;
   matcher& operator=(const matcher&) = delete;
@@ -171,6 +174,7 @@ class matcher {
   std::int32_t nsub_;
   // The stack may not grow once its capacity exceeds this many items.
   std::uint64_t failure_limit_;
+  backtrack_budget* budget_;
   std::int32_t d_ = 0;  // the current subject position
 
   group_registers inline_groups_[inline_groups + 1];
@@ -955,6 +959,8 @@ std::int32_t matcher::run(match_registers* regs) {
         restore_best();
         return finish(regs);
       }
+      if (budget_->left == 0) return -2;
+      budget_->left -= 1;
       std::int32_t resume = no_program_position;
       pop_failure(&resume, true);
       if (resume == no_program_position) continue;
@@ -982,12 +988,24 @@ std::int32_t matcher::run(match_registers* regs) {
 std::int32_t re_match_2(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                         const char* string2, std::int32_t size2, std::int32_t pos,
                         match_registers* regs, std::int32_t stop) {
-  return match_at(pattern, string1, size1, string2, size2, pos, regs, stop);
+  backtrack_budget budget =
+      budget_for(static_cast<std::int64_t>(size1 > 0 ? size1 : 0) + (size2 > 0 ? size2 : 0));
+  return match_at(pattern, string1, size1, string2, size2, pos, regs, stop, &budget);
+}
+
+backtrack_budget budget_for(std::int64_t subject_length) {
+  constexpr std::uint64_t floor = std::uint64_t{1} << 24;
+  const std::uint64_t per_byte = 16 * static_cast<std::uint64_t>(
+                                          static_cast<std::uint32_t>(re_max_failures));
+  const auto bytes = static_cast<std::uint64_t>(subject_length) + 1;
+  if (per_byte != 0 && bytes > std::numeric_limits<std::uint64_t>::max() / per_byte)
+    return {std::numeric_limits<std::uint64_t>::max()};
+  return {std::max(floor, per_byte * bytes)};
 }
 
 std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                       const char* string2, std::int32_t size2, std::int32_t pos,
-                      match_registers* regs, std::int32_t stop) {
+                      match_registers* regs, std::int32_t stop, backtrack_budget* budget) {
   if (size1 < 0 || size2 < 0) return -1;
   std::int64_t total = static_cast<std::int64_t>(size1) + size2;
   if (total > std::numeric_limits<std::int32_t>::max()) return -1;
@@ -1003,7 +1021,7 @@ std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32
     size1 = 0;
   }
   subject_text subject{part1, size1, part2, static_cast<std::int32_t>(total), stop};
-  matcher m(pattern, subject, pos);
+  matcher m(pattern, subject, pos, budget);
   return m.run(regs);
 }
 

@@ -137,10 +137,22 @@ int compile_program(const char* pattern, std::int32_t length, std::uint32_t synt
 // The message of an error code, null for REG_OK and for codes outside the table.
 const char* error_message(int code);
 
-// re_match_2 for the library's own callers, which need not go through the exported symbol.
+// How many more failure points a match, or all the matches of one search, may resume at.
+// re_max_failures bounds only how many are pending at once, and a pattern such as \(a*\)*b can
+// resume at exponentially many of them within that depth; past this budget the answer is -2.
+struct backtrack_budget {
+  std::uint64_t left;
+};
+
+// The budget of a match or a search over a subject of subject_length bytes: 16 resumptions per
+// re_max_failures for each byte, and never fewer than 2^24.
+backtrack_budget budget_for(std::int64_t subject_length);
+
+// re_match_2 for the library's own callers, which need not go through the exported symbol; a
+// search passes the one budget of all its starts.
 std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                       const char* string2, std::int32_t size2, std::int32_t pos,
-                      match_registers* regs, std::int32_t stop);
+                      match_registers* regs, std::int32_t stop, backtrack_budget* budget);
 
 // The bytes that can begin a match as the subject shows them: byte b passes when accept[b] is
 // 1, its fastmap entry through char_map. For the single-byte kind, where no byte is a lead byte.

@@ -303,7 +303,10 @@ inline constexpr int REG_NOTEOL = 2;  // the end of the string is not a line end
 // Syntax bits used by re_compile_pattern; 0 at load.
 QUILLPAT_API extern std::uint32_t re_syntax_options;
 
-// Bounds the matcher's backtracking stack and the fastmap's work stack; 2000 at load.
+// Bounds the matcher's backtracking stack and the fastmap's work stack; 2000 at load. It also
+// sets how often one match or one search may resume at a failure point: 16 times it for each
+// byte of the subject (and at least 2^24 times), beyond which the answer is -2, so that a pattern
+// such as \(a*\)*b ends promptly on a short subject it cannot match. -1 lifts both bounds.
 QUILLPAT_API extern std::int32_t re_max_failures;
 
 // Sets re_syntax_options to syntax and returns its previous value.
@@ -349,7 +352,8 @@ QUILLPAT_API std::int32_t re_compile_fastmap(compiled_pattern* pattern);
 // string2[0, size2) (one text; either part may be empty), reading no further than position
 // stop. Returns the length of the longest match there (0 for an empty match), -1 when there is
 // none or pos lies outside 0 to stop, -2 when the backtracking stack would outgrow its limit
-// (about 3 * (re_nsub + 1) + 1 items per re_max_failures), register arrays cannot be allocated,
+// (about 3 * (re_nsub + 1) + 1 items per re_max_failures) or backtracking outruns its budget
+// (see re_max_failures), register arrays cannot be allocated,
 // or the program is damaged. Unless regs is null or no_groups is set, the match's positions go
 // into regs as register_mode says: ARRAYS_NONE allocates (malloc) at least max(30,
 // re_nsub + 2) slots and switches to ARRAYS_GROWABLE, which enlarges them (realloc) when too
@@ -368,7 +372,8 @@ QUILLPAT_API std::int32_t re_match(compiled_pattern* pattern, const char* string
 // Tries the start positions start, start + 1, ..., start + range (range >= 0), or start,
 // start - 1, ..., start + range (range < 0), clipped to the subject and to stop, and returns the
 // first at which re_match_2 matches (filling regs as it does), -1 when none does or start lies
-// outside the subject, -2 when the fastmap or the matcher fails. With a fastmap (computed here
+// outside the subject, -2 when the fastmap or the matcher fails (all its starts share one
+// backtracking budget, see re_max_failures). With a fastmap (computed here
 // when fastmap_valid is clear) positions whose byte cannot begin a match are skipped; without
 // one every position is tried. A pattern that begins with \` is tried only at position 0.
 // The trail byte of a double-byte character is never tried.

@@ -142,4 +142,35 @@ TEST(GeneratedSearches, BacktrackingBombsOnLongSubjectsEndPromptly) {
   }
 }
 
+// Within the failure limit a pattern such as \(a*\)*b can still resume at exponentially many
+// failure points on a few dozen bytes that it cannot match: the matcher gives up with -2 once a
+// match, or all the matches of a search, have resumed at more than their budget allows, while a
+// search that needs fewer, even many thousands, keeps its answer.
+TEST(GeneratedSearches, ExponentialBacktrackingOnShortSubjectsGivesMinusTwo) {
+  struct bomb {
+    const char* pattern;
+    std::string subject;
+    bool search;
+    std::int32_t expected;
+  } bombs[] = {
+      {"\\(a*\\)*b", std::string(40, 'a') + "Mb", false, -2},
+      {"\\(a*\\)*b", std::string(40, 'a') + "Mb", true, -2},
+      {"\\(\\(a*\\)*\\)*b", std::string(30, 'a') + "M", true, -2},
+      {"\\(a*\\)*b", std::string(12, 'a') + "Mb", false, -1},
+      {"\\(a*\\)*b", std::string(12, 'a') + "Mb", true, 13},
+      {".*.*.*=", std::string(100, 'x'), true, -1},
+      {".*.*=", std::string(300, 'x') + "=", true, 0},
+  };
+  for (const bomb& b : bombs) {
+    search_pattern pattern(b.pattern, 0, nullptr, true);
+    ASSERT_EQ(pattern.result, REG_OK) << b.pattern;
+    subject_part subject(b.subject);
+    std::int32_t found =
+        b.search ? re_search(&pattern.record, subject.data(), subject.size(), 0, subject.size(),
+                             nullptr)
+                 : re_match(&pattern.record, subject.data(), subject.size(), 0, nullptr);
+    EXPECT_EQ(found, b.expected) << b.pattern << " over " << b.subject.size() << " bytes";
+  }
+}
+
 }  // namespace
