@@ -994,7 +994,7 @@ std::int32_t re_match_2(compiled_pattern* pattern, const char* string1, std::int
 }
 
 backtrack_budget budget_for(std::int64_t subject_length) {
-  constexpr std::uint64_t floor = std::uint64_t{1} << 24;
+  constexpr std::uint64_t floor = std::uint64_t{1} << 20;
   const std::uint64_t per_byte = 16 * static_cast<std::uint64_t>(
                                           static_cast<std::uint32_t>(re_max_failures));
   const auto bytes = static_cast<std::uint64_t>(subject_length) + 1;

@@ -145,7 +145,7 @@ struct backtrack_budget {
 };
 
 // The budget of a match or a search over a subject of subject_length bytes: 16 resumptions per
-// re_max_failures for each byte, and never fewer than 2^24.
+// re_max_failures for each byte, and never fewer than 2^20.
 backtrack_budget budget_for(std::int64_t subject_length);
 
 // re_match_2 for the library's own callers, which need not go through the exported symbol; a

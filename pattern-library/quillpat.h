@@ -305,7 +305,7 @@ QUILLPAT_API extern std::uint32_t re_syntax_options;
 
 // Bounds the matcher's backtracking stack and the fastmap's work stack; 2000 at load. It also
 // sets how often one match or one search may resume at a failure point: 16 times it for each
-// byte of the subject (and at least 2^24 times), beyond which the answer is -2, so that a pattern
+// byte of the subject (and at least 2^20 times), beyond which the answer is -2, so that a pattern
 // such as \(a*\)*b ends promptly on a short subject it cannot match. -1 lifts both bounds.
 QUILLPAT_API extern std::int32_t re_max_failures;
 

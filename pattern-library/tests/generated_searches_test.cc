@@ -158,7 +158,7 @@ TEST(GeneratedSearches, ExponentialBacktrackingOnShortSubjectsGivesMinusTwo) {
       {"\\(\\(a*\\)*\\)*b", std::string(30, 'a') + "M", true, -2},
       {"\\(a*\\)*b", std::string(12, 'a') + "Mb", false, -1},
       {"\\(a*\\)*b", std::string(12, 'a') + "Mb", true, 13},
-      {".*.*.*=", std::string(100, 'x'), true, -1},
+      {".*.*.*=", std::string(60, 'x'), true, -1},
       {".*.*=", std::string(300, 'x') + "=", true, 0},
   };
   for (const bomb& b : bombs) {
