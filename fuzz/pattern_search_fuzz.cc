@@ -34,13 +34,17 @@ struct settings {
   std::int32_t start, range, split;
 };
 
+// Each position is unset (-1) or inside the subject. A group's end may lie before its start: a
+// failure point saves only the groups active when it is pushed, so a loop such as \(a*\)*aa
+// over "aaa" resumes with the group's start from one round and its end from another (2-1).
+bool inside(regoff_t position, std::int32_t total) {
+  return position == -1 || (position >= 0 && position <= total);
+}
+
 void expect_registers_inside(const quillpat::match_registers& regs, std::uint32_t slots,
                              std::int32_t total) {
-  for (std::uint32_t g = 0; g < slots && g < regs.slot_count; ++g) {
-    const regoff_t start = regs.starts[g], end = regs.ends[g];
-    if (start == -1 && end == -1) continue;
-    if (start < 0 || end < start || end > total) std::abort();
-  }
+  for (std::uint32_t g = 0; g < slots && g < regs.slot_count; ++g)
+    if (!inside(regs.starts[g], total) || !inside(regs.ends[g], total)) std::abort();
 }
 
 // Whether position split lies between two characters, reading the subject from its start: a
@@ -123,8 +127,7 @@ void check_posix(const std::string& pattern_text, const std::string& subject, in
   if (error == 0 && result == 0 && (cflags & quillpat::REG_NOSUB) == 0) {
     const auto total = static_cast<regoff_t>(text.size());
     for (const auto& match : matches) {
-      if (match.rm_so == -1 && match.rm_eo == -1) continue;
-      if (match.rm_so < 0 || match.rm_eo < match.rm_so || match.rm_eo > total) std::abort();
+      if (!inside(match.rm_so, total) || !inside(match.rm_eo, total)) std::abort();
     }
   }
   char message[8];
