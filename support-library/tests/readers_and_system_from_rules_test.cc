@@ -843,19 +843,6 @@ TEST(LineReaderFromRules, AReadErrorEndsALineAsTheEndDoesAndAnEarlierOneEndsNoth
 
 // ---- System description -------------------------------------------------------------------------
 
-
-class given_system_version {
- public:
-  explicit given_system_version(platform::system_version version)
-      : previous_(platform::replace_system_version(version)) {}
-  ~given_system_version() { platform::replace_system_version(previous_); }
-  given_system_version(const given_system_version&) = delete;
-  given_system_version& operator=(const given_system_version&) = delete;
-
- private:
-  platform::system_version previous_;
-};
-
 static_assert(sizeof(quillcore::utsname) == 128);
 static_assert(offsetof(quillcore::utsname, sysname) == 0);
 static_assert(offsetof(quillcore::utsname, nodename) == 32);
@@ -892,7 +879,7 @@ std::string host_name_of(std::size_t length) {
 }
 
 TEST(SystemDescriptionFromRules, FillsEveryFieldWithItsNulPaddingForHostNamesOf0To70Bytes) {
-  given_system_version version({20, 45, 1});
+  test_support::given_system_version version({20, 45, 1});
   for (std::size_t length = 0; length <= 70; ++length) {
     std::string name = host_name_of(length);
     EXPECT_EQ(shown(described_system(name)),
@@ -940,7 +927,7 @@ TEST(SystemDescriptionFromRules, NamesTheSystemByItsVersionThresholds) {
       {255, 255, 1, "OS/2", "2", "25.255", "i386", "the largest byte values"},
   };
   for (const version_case& row : cases) {
-    given_system_version version({row.major, row.minor, row.os2_mode});
+    test_support::given_system_version version({row.major, row.minor, row.os2_mode});
     EXPECT_EQ(shown(described_system("node")),
               shown(expected_record(row.sysname, "node", row.release, row.version, row.machine)))
         << row.what;

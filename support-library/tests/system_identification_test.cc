@@ -46,16 +46,6 @@ quillcore::utsname described() {
 
 // ---- uname -------------------------------------------------------------------------------------
 
-class GivenSystemVersion {
- public:
-  explicit GivenSystemVersion(platform::system_version given)
-      : previous_(platform::replace_system_version(given)) {}
-  ~GivenSystemVersion() { platform::replace_system_version(previous_); }
-
- private:
-  platform::system_version previous_;
-};
-
 TEST(Uname, DescribesOs2Version2Point45ByDefault) {
   quillcore::utsname record = described();
   EXPECT_EQ(field_bytes(record.sysname), padded<32>("OS/2"));
@@ -86,7 +76,7 @@ TEST(Uname, NamesTheSystemFromItsVersionNumbersAndMode) {
       {{0, 0, 0}, "MS-DOS", "1", "0.00", "i286"},
   };
   for (const version_case& row : cases) {
-    GivenSystemVersion version(row.given);
+    test_support::given_system_version version(row.given);
     quillcore::utsname record = described();
     std::string what = "major " + std::to_string(row.given.major) + ", minor " +
                        std::to_string(row.given.minor) + ", mode " +

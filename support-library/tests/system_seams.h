@@ -1,5 +1,5 @@
 // What the tests of the system description and the clock share: an environment variable set for
-// a while, and the refusing clock setter that every test of this program runs with, so that the
+// a while, the system's version numbers given for a while, and the refusing clock setter that every test of this program runs with, so that the
 // host's clock call is never reached unless a test catches the record itself.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "system_clock.h"
+#include "system_version.h"
 
 namespace test_support {
 
@@ -39,6 +40,19 @@ class environment_variable {
   }
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// The system's version numbers and mode read `given` while alive; the previous ones come back.
+class given_system_version {
+ public:
+  explicit given_system_version(platform::system_version given)
+      : previous_(platform::replace_system_version(given)) {}
+  ~given_system_version() { platform::replace_system_version(previous_); }
+  given_system_version(const given_system_version&) = delete;
+  given_system_version& operator=(const given_system_version&) = delete;
+
+ private:
+  platform::system_version previous_;
 };
 
 }  // namespace test_support
