@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "automaton.h"
 #include "pattern_internals.h"
 
 namespace quillpat {
@@ -117,6 +118,8 @@ class matcher {
   }
 
   std::int32_t run(match_registers* regs);
+  // No match from pos ends beyond this position, so the first way to reach it is the longest.
+  void know_end(std::int32_t end) { known_end_ = end; }
 
  private:
   // ---- groups and marking
@@ -176,6 +179,7 @@ class matcher {
   std::uint64_t failure_limit_;
   backtrack_budget* budget_;
   std::int32_t d_ = 0;  // the current subject position
+  std::int32_t known_end_ = -1;
 
   group_registers inline_groups_[inline_groups + 1];
   group_registers* groups_ = inline_groups_;
@@ -671,7 +675,7 @@ std::int32_t matcher::run(match_registers* regs) {
     if (p >= length_) {
       if (p > length_) return -2;
       // The end of the program: a match that stops short of stop may yet be beaten.
-      if (d_ != stop) {
+      if (d_ != stop && d_ != known_end_) {
         if (stack_used_ != 0) {
           if (!best_set_ || d_ > best_end_) remember_best();
           failed = true;
@@ -1003,9 +1007,12 @@ backtrack_budget budget_for(std::int64_t subject_length) {
   return {std::max(floor, per_byte * bytes)};
 }
 
-std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32_t size1,
-                      const char* string2, std::int32_t size2, std::int32_t pos,
-                      match_registers* regs, std::int32_t stop, backtrack_budget* budget) {
+namespace {
+
+std::int32_t match_from(compiled_pattern* pattern, const char* string1, std::int32_t size1,
+                        const char* string2, std::int32_t size2, std::int32_t pos,
+                        match_registers* regs, std::int32_t stop, std::int32_t known_end,
+                        backtrack_budget* budget) {
   if (size1 < 0 || size2 < 0) return -1;
   std::int64_t total = static_cast<std::int64_t>(size1) + size2;
   if (total > std::numeric_limits<std::int32_t>::max()) return -1;
@@ -1022,7 +1029,23 @@ std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32
   }
   subject_text subject{part1, size1, part2, static_cast<std::int32_t>(total), stop};
   matcher m(pattern, subject, pos, budget);
+  m.know_end(known_end);
   return m.run(regs);
+}
+
+}  // namespace
+
+std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32_t size1,
+                      const char* string2, std::int32_t size2, std::int32_t pos,
+                      match_registers* regs, std::int32_t stop, backtrack_budget* budget) {
+  return match_from(pattern, string1, size1, string2, size2, pos, regs, stop, -1, budget);
+}
+
+std::int32_t match_to_known_end(compiled_pattern* pattern, const char* string1, std::int32_t size1,
+                                const char* string2, std::int32_t size2, std::int32_t pos,
+                                match_registers* regs, std::int32_t stop, std::int32_t known_end,
+                                backtrack_budget* budget) {
+  return match_from(pattern, string1, size1, string2, size2, pos, regs, stop, known_end, budget);
 }
 
 }  // namespace quillpat

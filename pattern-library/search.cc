@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "automaton.h"
 #include "pattern_internals.h"
 
 namespace quillpat {
@@ -108,6 +109,11 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
   unsigned char* fastmap = pattern->fastmap;
   if (fastmap != nullptr && !pattern->fastmap_valid)
     if (re_compile_fastmap(pattern) == -2) return -2;
+
+  std::int32_t answer;
+  if (search_by_automaton(pattern, string1, size1, string2, size2, start, range, regs, stop,
+                          &answer))
+    return answer;
 
   const search_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
                                reinterpret_cast<const unsigned char*>(string2), total};

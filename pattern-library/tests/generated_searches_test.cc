@@ -19,6 +19,7 @@ using namespace quillpat;
 using quillpat::re_match_2;
 using quillpat::re_search;
 using quillpat::re_search_2;
+using program_fixture::automaton_off;
 using program_fixture::multibyte_kind;
 using program_fixture::search_pattern;
 using program_fixture::subject_part;
@@ -161,6 +162,7 @@ TEST(GeneratedSearches, ExponentialBacktrackingOnShortSubjectsGivesMinusTwo) {
       {".*.*.*=", std::string(60, 'x'), true, -1},
       {".*.*=", std::string(300, 'x') + "=", true, 0},
   };
+  automaton_off matcher_only;
   for (const bomb& b : bombs) {
     search_pattern pattern(b.pattern, 0, nullptr, true);
     ASSERT_EQ(pattern.result, REG_OK) << b.pattern;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "automaton.h"
 #include "pattern_internals.h"
 
 namespace program_fixture {
@@ -37,6 +38,15 @@ struct multibyte_kind {
   ~multibyte_kind() { quillpat::mbcinit(quillpat::MB_KIND_NONE); }
   multibyte_kind(const multibyte_kind&) = delete;
   multibyte_kind& operator=(const multibyte_kind&) = delete;
+};
+
+// The searches of its scope run the matcher at each start, as they did before the automaton,
+// for tests of the matcher's own bounds.
+struct automaton_off {
+  automaton_off() { quillpat::automaton_enabled = false; }
+  ~automaton_off() { quillpat::automaton_enabled = true; }
+  automaton_off(const automaton_off&) = delete;
+  automaton_off& operator=(const automaton_off&) = delete;
 };
 
 // A char_map folding upper case to lower case, as case-insensitive matching uses.

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "program_fixture.h"
+
 static_assert(REG_EXTENDED == quillpat::REG_EXTENDED && REG_ICASE == quillpat::REG_ICASE);
 static_assert(REG_NEWLINE == quillpat::REG_NEWLINE && REG_NOSUB == quillpat::REG_NOSUB);
 static_assert(REG_NOTBOL == quillpat::REG_NOTBOL && REG_NOTEOL == quillpat::REG_NOTEOL);
@@ -480,7 +482,10 @@ TEST(FailureLimit, ABacktrackingStackOverItsLimitGivesMinusTwo) {
   std::string nineteen(19, 'a'), twenty(20, 'a');
   EXPECT_EQ(quillpat::re_match(&p.record, nineteen.data(), 19, 0, nullptr), -1);
   EXPECT_EQ(quillpat::re_match(&p.record, twenty.data(), 20, 0, nullptr), -2);
-  EXPECT_EQ(quillpat::re_search(&p.record, twenty.data(), 20, 0, 20, nullptr), -2);
+  {
+    program_fixture::automaton_off matcher_only;
+    EXPECT_EQ(quillpat::re_search(&p.record, twenty.data(), 20, 0, 20, nullptr), -2);
+  }
 
   // The registers are left as they were when the stack runs over.
   quillpat::regoff_t starts[1] = {77}, ends[1] = {77};
@@ -521,6 +526,7 @@ TEST(FailureLimit, RegexecReportsMinusTwoAsNoMatch) {
   failure_limit limit(10);
   std::string subject(100, 'a');
   subject += 'x';
+  program_fixture::automaton_off matcher_only;
   EXPECT_EQ(quillpat::regexec(&re, subject.c_str(), 0, nullptr, 0), quillpat::REG_NOMATCH);
   quillpat::re_max_failures = 2000;
   EXPECT_EQ(quillpat::regexec(&re, subject.c_str(), 0, nullptr, 0), 0);

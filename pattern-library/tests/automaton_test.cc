@@ -1,0 +1,165 @@
+// The automaton against the matcher: every search that the automaton answers gives the start,
+// the length and the registers that the same search gives with the automaton switched off
+// (where that search does not give up with -2), over random patterns and subjects in one or two
+// parts, stops before the end, both directions, translation maps and the anchor flags; and the
+// searches whose backtracking the matcher gives up on get their answers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "automaton.h"
+#include "program_fixture.h"
+
+namespace {
+
+using namespace quillpat;
+using quillpat::re_search;
+using quillpat::re_search_2;
+using program_fixture::automaton_off;
+using program_fixture::search_pattern;
+using program_fixture::subject_part;
+
+const std::string pattern_pieces[] = {
+    "a", "b", "A", "x", "\\(", "\\)", "\\|", "*", "+", "?", "^", "$", ".", "[ab]", "[^a]",
+    "[[:upper:]]", "[A-Z]", "\n", "\\`", "\\'", "\\b", "\\B", "\\<", "\\>", "\\w", "\\W",
+    "a*", ".*", ".*\n", "\\(a*\\)*", "\\(a\\|ab\\)", "\\(\\)", "\\{0,2\\}", "\\{2\\}", "-", "\\1"};
+
+const char subject_bytes[] = {'a', 'b', 'A', 'B', 'x', '\n', '\0', '-', ' ', '_', '\xE9'};
+
+// The syntax bits that change how these pieces compile, and the two named sets.
+std::uint32_t random_syntax(std::mt19937& random) {
+  switch (random() % 4) {
+    case 0: return 0;
+    case 1: return SYNTAX_POSIX_BASIC;
+    case 2: return random() & 0x3FFFF;
+    default:
+      return (random() % 2 ? SYNTAX_DOT_MATCHES_NEWLINE : 0) |
+             (random() % 2 ? SYNTAX_DOT_NOT_NUL : 0) |
+             (random() % 2 ? SYNTAX_NOT_LIST_EXCLUDES_NEWLINE : 0) | SYNTAX_CHAR_CLASSES |
+             (random() % 2 ? SYNTAX_INTERVALS : 0);
+  }
+}
+
+struct search_result {
+  std::int32_t start;
+  std::string registers;
+};
+
+search_result search(search_pattern& pattern, const subject_part& one, const subject_part& two,
+                     std::int32_t start, std::int32_t range, std::int32_t stop, bool registers) {
+  match_registers regs{0, nullptr, nullptr};
+  pattern.record.register_mode = ARRAYS_NONE;
+  search_result r{re_search_2(&pattern.record, one.data(), one.size(), two.data(), two.size(),
+                              start, range, registers ? &regs : nullptr, stop),
+                  ""};
+  if (r.start >= 0 && registers && regs.slot_count > 0)
+    r.registers = program_fixture::registers_text(regs, pattern.record.re_nsub + 1);
+  std::free(regs.starts);
+  std::free(regs.ends);
+  return r;
+}
+
+TEST(Automaton, AnswersRandomSearchesAsTheMatcherDoes) {
+  program_fixture::case_folding_map folding;
+  unsigned char odd_map[256];
+  std::mt19937 random(20);
+  int answered = 0;
+  int compared = 0;
+  for (int round = 0; round < 30000; ++round) {
+    std::string text;
+    for (unsigned n = 1 + random() % 8; n > 0; --n)
+      text += pattern_pieces[random() % std::size(pattern_pieces)];
+    // Now and then a map that sends some bytes onto others, newlines and NULs included.
+    for (unsigned b = 0; b < 256; ++b) odd_map[b] = static_cast<unsigned char>(b);
+    for (int k = 0; k < 3; ++k)
+      odd_map[static_cast<unsigned char>(subject_bytes[random() % std::size(subject_bytes)])] =
+          static_cast<unsigned char>(subject_bytes[random() % std::size(subject_bytes)]);
+    const unsigned map_choice = random() % 4;
+    unsigned char* map = map_choice == 0 ? folding.map : map_choice == 1 ? odd_map : nullptr;
+    const std::uint32_t syntax = random_syntax(random);
+    search_pattern pattern(text, syntax, map, random() % 2 == 0);
+    if (pattern.result != REG_OK) continue;
+    pattern.record.newline_anchors = random() % 2;
+    pattern.record.not_line_start = random() % 4 == 0;
+    pattern.record.not_line_end = random() % 4 == 0;
+    pattern.record.no_groups = random() % 8 == 0;
+
+    std::string subject;
+    for (unsigned n = random() % 14; n > 0; --n)
+      subject += subject_bytes[random() % std::size(subject_bytes)];
+    const auto total = static_cast<std::int32_t>(subject.size());
+    const std::size_t split = random() % (subject.size() + 1);
+    subject_part one(std::string_view(subject).substr(0, split));
+    subject_part two(std::string_view(subject).substr(split));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      const std::int32_t stop =
+          random() % 2 ? total : static_cast<std::int32_t>(random() % (subject.size() + 1));
+      const std::int32_t start = static_cast<std::int32_t>(random() % (subject.size() + 1));
+      const std::int32_t range = random() % 2 ? total - start
+                                              : static_cast<std::int32_t>(random() % (2 * total + 1)) - total;
+      const bool registers = random() % 3 != 0;
+      search_result fast = search(pattern, one, two, start, range, stop, registers);
+      search_result slow;
+      {
+        automaton_off off;
+        slow = search(pattern, one, two, start, range, stop, registers);
+      }
+      if (slow.start == -2) continue;
+      ++compared;
+      if (automaton_for(&pattern.record) != nullptr) ++answered;
+      EXPECT_TRUE(fast.start == slow.start && fast.registers == slow.registers)
+          << "\"" << text << "\" under " << syntax << " map " << map_choice << " anchors "
+          << int{pattern.record.newline_anchors} << int{pattern.record.not_line_start}
+          << int{pattern.record.not_line_end} << " no_groups " << int{pattern.record.no_groups}
+          << " in \"" << subject << "\" split " << split << ", start " << start << " range "
+          << range << " stop " << stop << ": " << fast.start << " [" << fast.registers
+          << "], the matcher " << slow.start << " [" << slow.registers << "]";
+    }
+  }
+  // Most of these programs are ones the automaton takes.
+  EXPECT_GT(answered, compared / 2);
+}
+
+// Where the matcher gives up (its budget of resumptions, its stack), one pass over the subject
+// answers: the answers worked out from what each pattern can match there.
+TEST(Automaton, AnswersWhereTheMatcherGivesUp) {
+  struct case_t {
+    const char* pattern;
+    std::string subject;
+    bool registers;
+    std::int32_t max_failures;
+    std::int32_t expected;
+    const char* registers_expected;
+    const char* what;
+  } cases[] = {
+      {"\\(a*\\)*b", std::string(40, 'a') + "Mb", false, 2000, 41, "", "no b before M"},
+      {"\\(a*\\)*b", std::string(40, 'a') + "Mb", true, 2000, 41, "41-42 41-41",
+       "the match is b alone, the group's round empty"},
+      {"\\(\\(a*\\)*\\)*b", std::string(30, 'a') + "M", false, 2000, -1, "", "no b at all"},
+      {".*x", std::string(20, 'a'), false, 10, -1, "", "no x, within a small stack"},
+      {".*x", std::string(100, 'a') + "x", false, 10, 0, "", "the x at the end"},
+      {".*x", std::string(100, 'a') + "x", true, 10, -2, "",
+       "the registers come from the matcher, which still needs its stack"},
+      {"[ab]*a", std::string(100, 'a'), false, 4, 0, "", "a match at the first a"},
+      {"a*b", std::string(50000, 'a') + "c", false, 2000, -1, "", "50,000 a's, no b"},
+      {"\\(a*\\)*b", std::string(2700, 'a') + "c", true, 2000, -1, "", "2,700 a's, no b"},
+      {"[^=][^=]*=\\(.*\\)", std::string(20000, 'k'), true, 2000, -1, "", "no ="},
+  };
+  for (const case_t& c : cases) {
+    search_pattern pattern(c.pattern, 0, nullptr, true);
+    ASSERT_EQ(pattern.result, REG_OK) << c.pattern;
+    const std::int32_t saved = re_max_failures;
+    re_max_failures = c.max_failures;
+    subject_part subject(c.subject);
+    subject_part empty("");
+    search_result r = search(pattern, empty, subject, 0, subject.size(), subject.size(), c.registers);
+    re_max_failures = saved;
+    EXPECT_EQ(r.start, c.expected) << c.what;
+    EXPECT_EQ(r.registers, c.registers_expected) << c.what;
+  }
+}
+
+}  // namespace
