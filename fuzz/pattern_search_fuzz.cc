@@ -1,7 +1,8 @@
 // Compiling and searching with a pattern, subject and settings from the input: a search gives a
 // position inside its range, -1 or -2; the registers of a match lie inside the subject; the
 // match at that position has the length the search found; and splitting the subject into two
-// parts anywhere changes nothing. The POSIX entry points get the same pattern and subject.
+// parts anywhere changes nothing; the automaton gives the matcher's answers. The POSIX entry
+// points get the same pattern and subject.
 //
 // Input: four bytes of syntax word (low byte first), a byte choosing the multibyte kind, a
 // settings byte (bit 0 a fastmap, bit 1 fixed register arrays of a size from the next byte,
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "automaton.h"
 #include "fuzz_input.h"
 #include "quillpat.h"
 
@@ -93,8 +95,39 @@ std::int32_t search_both_ways(quillpat::compiled_pattern& pattern, const std::st
   return split_result;
 }
 
+// The automaton answers as the matcher at each start does: the same start and registers,
+// unless the matcher gave up.
+void compare_with_matcher(quillpat::compiled_pattern& pattern, const std::string& subject,
+                          const settings& chosen) {
+  const auto total = static_cast<std::int32_t>(subject.size());
+  const std::vector<char> whole(subject.begin(), subject.end());
+  const std::int32_t split = chosen.split <= total ? chosen.split : total;
+  const std::int32_t stop = total - chosen.split % 3;
+  std::string answers[2];
+  std::int32_t results[2];
+  const std::int32_t stretch = quillpat::automaton_stretch;
+  quillpat::automaton_stretch = 0;
+  for (int automaton = 0; automaton < 2; ++automaton) {
+    quillpat::automaton_enabled = automaton == 1;
+    quillpat::match_registers regs{};
+    pattern.register_mode = quillpat::ARRAYS_NONE;
+    results[automaton] = quillpat::re_search_2(&pattern, whole.data(), split, whole.data() + split,
+                                               total - split, chosen.start, chosen.range,
+                                               chosen.fixed_registers ? nullptr : &regs, stop);
+    if (results[automaton] >= 0)
+      for (std::uint32_t g = 0; g < regs.slot_count; ++g)
+        answers[automaton] += std::to_string(regs.starts[g]) + "-" + std::to_string(regs.ends[g]);
+    std::free(regs.starts);
+    std::free(regs.ends);
+  }
+  quillpat::automaton_enabled = true;
+  quillpat::automaton_stretch = stretch;
+  if (results[0] != -2 && (results[0] != results[1] || answers[0] != answers[1])) std::abort();
+}
+
 void check_search(quillpat::compiled_pattern& pattern, const std::string& subject,
                   const settings& chosen) {
+  compare_with_matcher(pattern, subject, chosen);
   const auto total = static_cast<std::int32_t>(subject.size());
   quillpat::match_registers regs{};
   if (chosen.fixed_registers && chosen.register_count > 0) {

@@ -12,6 +12,9 @@ namespace quillpat {
 
 // Off only in the tests and the fuzz target, which compare searches with and without it.
 extern bool automaton_enabled;
+// Below this many bytes from the first start to stop, the matcher's quadratic worst case costs
+// less than the automaton's work on ordinary searches; tests and the fuzz target lower it to 0.
+extern std::int32_t automaton_stretch;
 
 // One state: an instruction, or a byte inside a literal; node_count - 1 is the end of the program.
 struct automaton_node {
@@ -69,11 +72,12 @@ void run_automaton(automaton& machine, const compiled_pattern* pattern,
                    bool backward, bool want_end, automaton_match* found);
 
 // The searcher's use of it: true when it answered the search in *result (a start, -1 or -2),
-// false when the search must run as it always has.
+// false when the search must run as it always has. Over a short stretch of subject the matcher
+// is faster, and the automaton answers only once the matcher has given up.
 bool search_by_automaton(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                          const char* string2, std::int32_t size2, std::int32_t start,
                          std::int32_t range, match_registers* regs, std::int32_t stop,
-                         std::int32_t* result);
+                         bool matcher_gave_up, std::int32_t* result);
 
 // match_at that takes its first way to the end `known_end` as the longest match: the automaton
 // has shown that no match from pos ends beyond it.

@@ -8,16 +8,19 @@
 
 namespace quillpat {
 
+std::int32_t automaton_stretch = 1024;
+
 bool search_by_automaton(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                          const char* string2, std::int32_t size2, std::int32_t start,
                          std::int32_t range, match_registers* regs, std::int32_t stop,
-                         std::int32_t* result) {
-  automaton* machine = automaton_for(pattern);
-  if (machine == nullptr) return false;
+                         bool matcher_gave_up, std::int32_t* result) {
   const bool backward = range < 0;
   std::int32_t low = backward ? start + range : start;
   if (low < 0) low = 0;
   const std::int32_t high = backward ? start : start + range;
+  if (!matcher_gave_up && stop - low < automaton_stretch) return false;
+  automaton* machine = automaton_for(pattern);
+  if (machine == nullptr) return false;
   const automaton_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
                                   reinterpret_cast<const unsigned char*>(string2), size1 + size2,
                                   stop};

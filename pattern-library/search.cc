@@ -110,9 +110,11 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
   if (fastmap != nullptr && !pattern->fastmap_valid)
     if (re_compile_fastmap(pattern) == -2) return -2;
 
+  const std::int32_t first_start = start;
+  const std::int32_t first_range = range;
   std::int32_t answer;
   if (search_by_automaton(pattern, string1, size1, string2, size2, start, range, regs, stop,
-                          &answer))
+                          false, &answer))
     return answer;
 
   const search_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
@@ -213,7 +215,11 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
       std::int32_t val =
           match_at(pattern, string1, size1, string2, size2, start, regs, stop, &budget);
       if (val >= 0) return start;
-      if (val == -2) return -2;
+      if (val == -2)
+        return search_by_automaton(pattern, string1, size1, string2, size2, first_start,
+                                   first_range, regs, stop, true, &answer)
+                   ? answer
+                   : -2;
     }
     // The next start position.
     if (range == 0) return -1;

@@ -18,6 +18,7 @@ namespace {
 using namespace quillpat;
 using quillpat::re_search;
 using quillpat::re_search_2;
+using program_fixture::automaton_always;
 using program_fixture::automaton_off;
 using program_fixture::search_pattern;
 using program_fixture::subject_part;
@@ -66,6 +67,7 @@ TEST(Automaton, AnswersRandomSearchesAsTheMatcherDoes) {
   program_fixture::case_folding_map folding;
   unsigned char odd_map[256];
   std::mt19937 random(20);
+  automaton_always short_subjects_too;
   int answered = 0;
   int compared = 0;
   for (int round = 0; round < 30000; ++round) {

@@ -49,6 +49,15 @@ struct automaton_off {
   automaton_off& operator=(const automaton_off&) = delete;
 };
 
+// The searches of its scope use the automaton however short their subject.
+struct automaton_always {
+  std::int32_t saved = quillpat::automaton_stretch;
+  automaton_always() { quillpat::automaton_stretch = 0; }
+  ~automaton_always() { quillpat::automaton_stretch = saved; }
+  automaton_always(const automaton_always&) = delete;
+  automaton_always& operator=(const automaton_always&) = delete;
+};
+
 // A char_map folding upper case to lower case, as case-insensitive matching uses.
 struct case_folding_map {
   unsigned char map[256];

@@ -1,0 +1,130 @@
+// Searches that a backtracking matcher answers in quadratic or worse time: a*b over 50,000 a's
+// and a "c", (a*)*b over 2,700 a's and a "c", [^=]+=(.*) over a 20 KB line without "=", and
+// three vowels joined by .* over a 9 KB line, each through regexec and re_search, with and
+// without registers. The same searches with the automaton switched off (the matcher at every
+// start) are the baseline, run once each: they take seconds.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "automaton.h"
+#include "quillpat.h"
+
+namespace {
+
+struct worst_case {
+  const char* name;
+  const char* pattern;  // extended syntax
+  std::string subject;
+};
+
+std::string words_line(std::size_t bytes, bool with_equals, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string line;
+  while (line.size() < bytes) {
+    for (unsigned n = 1 + random() % 9; n > 0; --n)
+      line += static_cast<char>('a' + random() % 26);
+    line += with_equals && random() % 50 == 0 ? '=' : ' ';
+  }
+  line.resize(bytes);
+  return line;
+}
+
+const worst_case* cases() {
+  static const worst_case all[] = {
+      {"a*b", "a*b", std::string(50000, 'a') + "c"},
+      {"(a*)*b", "(a*)*b", std::string(2700, 'a') + "c"},
+      {"[^=]+=(.*)", "[^=]+=(.*)", words_line(20000, false, 1)},
+      {"vowels", "(a|e|i|o|u).*(a|e|i|o|u).*(a|e|i|o|u)", words_line(9000, false, 2)},
+  };
+  return all;
+}
+constexpr int case_count = 4;
+
+struct automaton_setting {
+  explicit automaton_setting(bool on) { quillpat::automaton_enabled = on; }
+  ~automaton_setting() { quillpat::automaton_enabled = true; }
+};
+
+void through_regexec(benchmark::State& state, int which, bool registers, bool automaton) {
+  const worst_case& c = cases()[which];
+  quillpat::regex_t re{};
+  if (quillpat::regcomp(&re, c.pattern, quillpat::REG_EXTENDED) != 0) {
+    state.SkipWithError("regcomp failed");
+    return;
+  }
+  automaton_setting setting(automaton);
+  quillpat::regmatch_t matches[4];
+  int result = 0;
+  for (auto _ : state) {
+    result = quillpat::regexec(&re, c.subject.c_str(), registers ? 4 : 0, matches, 0);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["matched"] = result == 0 ? 1 : 0;
+  quillpat::regfree(&re);
+}
+
+void through_re_search(benchmark::State& state, int which, bool registers, bool automaton) {
+  const worst_case& c = cases()[which];
+  quillpat::compiled_pattern pattern{};
+  unsigned char fastmap[256];
+  pattern.fastmap = fastmap;
+  quillpat::re_set_syntax(quillpat::SYNTAX_POSIX_EXTENDED);
+  if (quillpat::re_compile_pattern(c.pattern, static_cast<std::int32_t>(std::strlen(c.pattern)),
+                                   &pattern) != nullptr) {
+    state.SkipWithError("re_compile_pattern failed");
+    return;
+  }
+  automaton_setting setting(automaton);
+  quillpat::match_registers regs{};
+  const auto size = static_cast<std::int32_t>(c.subject.size());
+  std::int32_t result = 0;
+  for (auto _ : state) {
+    result = quillpat::re_search(&pattern, c.subject.data(), size, 0, size,
+                                 registers ? &regs : nullptr);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["result"] = result;
+  std::free(regs.starts);
+  std::free(regs.ends);
+  pattern.fastmap = nullptr;
+  quillpat::regfree(&pattern);
+}
+
+void register_all() {
+  for (int which = 0; which < case_count; ++which) {
+    const std::string name = cases()[which].name;
+    for (bool automaton : {true, false}) {
+      for (bool registers : {false, true}) {
+        const std::string suffix = std::string(registers ? "/registers" : "/no_registers") +
+                                   (automaton ? "" : "/matcher_only");
+        auto* a = benchmark::RegisterBenchmark(
+            ("regexec/" + name + suffix).c_str(), [=](benchmark::State& state) {
+              through_regexec(state, which, registers, automaton);
+            });
+        auto* b = benchmark::RegisterBenchmark(
+            ("re_search/" + name + suffix).c_str(), [=](benchmark::State& state) {
+              through_re_search(state, which, registers, automaton);
+            });
+        for (auto* run : {a, b}) {
+          run->Unit(benchmark::kMillisecond);
+          if (!automaton) run->Iterations(1);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_all();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
