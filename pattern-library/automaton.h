@@ -16,7 +16,7 @@ extern bool automaton_enabled;
 // less than the automaton's work on ordinary searches; tests and the fuzz target lower it to 0.
 extern std::int32_t automaton_stretch;
 
-// One state: an instruction, or a byte inside a literal; node_count - 1 is the end of the program.
+// One state: an instruction, or a byte inside a literal; state 0 is the end of the program.
 struct automaton_node {
   enum kind_t : unsigned char { consume, pass, branch, assertion, accept };
   kind_t kind;
@@ -34,7 +34,8 @@ struct automaton_thread {
 
 struct automaton {
   automaton_node* nodes;
-  std::int32_t node_count;  // program length + 1: a state per program byte, most never used
+  std::int32_t node_count;  // a state per program byte of each copy, most never used
+  std::int32_t start;       // where every match attempt begins
   // Room for a run, node_count entries each: the states at this position and the next, the
   // states still to follow, and which states this position has seen.
   automaton_thread* current;

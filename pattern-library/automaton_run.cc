@@ -164,10 +164,10 @@ void run_automaton(automaton& machine, const compiled_pattern* pattern,
     run.can_consume = d < subject.stop;
     run.byte = run.can_consume ? subject.at(d) : 0;
     run.following_count = 0;
-    if (starting_here && backward) run.follow(0, d);
+    if (starting_here && backward) run.follow(machine.start, d);
     for (std::int32_t i = 0; i < current_count; ++i)
       run.follow(machine.current[i].node, machine.current[i].start);
-    if (starting_here && !backward) run.follow(0, d);
+    if (starting_here && !backward) run.follow(machine.start, d);
 
     // The attempts are in the search's order; those behind the one found cannot win, nor,
     // when its end is not wanted, can the one found itself.

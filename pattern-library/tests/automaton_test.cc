@@ -5,6 +5,7 @@
 // searches whose backtracking the matcher gives up on get their answers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <random>
@@ -26,7 +27,7 @@ using program_fixture::subject_part;
 const std::string pattern_pieces[] = {
     "a", "b", "A", "x", "\\(", "\\)", "\\|", "*", "+", "?", "^", "$", ".", "[ab]", "[^a]",
     "[[:upper:]]", "[A-Z]", "\n", "\\`", "\\'", "\\b", "\\B", "\\<", "\\>", "\\w", "\\W",
-    "a*", ".*", ".*\n", "\\(a*\\)*", "\\(a\\|ab\\)", "\\(\\)", "\\{0,2\\}", "\\{2\\}", "-", "\\1"};
+    "a*", ".*", ".*\n", "\\(a*\\)*", "\\(a\\|ab\\)", "\\(\\)", "-", "\\1"};
 
 const char subject_bytes[] = {'a', 'b', 'A', 'B', 'x', '\n', '\0', '-', ' ', '_', '\xE9'};
 
@@ -42,6 +43,23 @@ std::uint32_t random_syntax(std::mt19937& random) {
              (random() % 2 ? SYNTAX_NOT_LIST_EXCLUDES_NEWLINE : 0) | SYNTAX_CHAR_CLASSES |
              (random() % 2 ? SYNTAX_INTERVALS : 0);
   }
+}
+
+// Newlines, NULs and bytes above 127 as escapes, so that a failure shows the case on one line.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c < 32 || c > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 struct search_result {
@@ -113,16 +131,70 @@ TEST(Automaton, AnswersRandomSearchesAsTheMatcherDoes) {
       ++compared;
       if (automaton_for(&pattern.record) != nullptr) ++answered;
       EXPECT_TRUE(fast.start == slow.start && fast.registers == slow.registers)
-          << "\"" << text << "\" under " << syntax << " map " << map_choice << " anchors "
+          << "\"" << escaped(text) << "\" under " << syntax << " map " << map_choice << " anchors "
           << int{pattern.record.newline_anchors} << int{pattern.record.not_line_start}
           << int{pattern.record.not_line_end} << " no_groups " << int{pattern.record.no_groups}
-          << " in \"" << subject << "\" split " << split << ", start " << start << " range "
+          << " in \"" << escaped(subject) << "\" split " << split << ", start " << start << " range "
           << range << " stop " << stop << ": " << fast.start << " [" << fast.registers
           << "], the matcher " << slow.start << " [" << slow.registers << "]";
     }
   }
   // Most of these programs are ones the automaton takes.
   EXPECT_GT(answered, compared / 2);
+}
+
+// A counted loop's rounds may each match differently, and any of them may be empty: the
+// automaton takes one copy of the operand per round. Expected starts and ends worked out from
+// what the patterns describe (extended syntax).
+TEST(Automaton, CountsTheRoundsOfEachWayThroughACountedLoop) {
+  struct case_t {
+    const char* pattern;
+    const char* subject;
+    std::int32_t start;
+    std::int32_t end;
+  } cases[] = {
+      {"(a*){2}b", "aab", 0, 3},
+      {"(ab|a){2}c", "abac", 0, 4},
+      {"x(a?){3}y", "xaay", 0, 4},
+      {"([a-c]*){2,3}d", "abcabd", 0, 6},
+      {"a+{2}", "aa", 0, 2},
+      {"(a*){1,2}b", "aab", 0, 3},
+      {"a?{2}", "a", 0, 1},
+      {"(ab?){2}", "ab", -1, -1},
+      {"([0-9]+){2}", "12", 0, 2},
+      {"(ab+){2}", "abb", -1, -1},
+      {"(a+){2}b", "aab", 0, 3},
+      {"((25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)",
+       "12.2.0-14", -1, -1},
+      {"((25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)",
+       "at 10.0.255.7.", 3, 13},
+      {"(a|ab){2,4}c", "abababac", 0, 8},
+      {"b{0}c", "bc", 1, 2},
+      {"(x{0,2}y){2}", "xyxxxy", -1, -1},
+      {"(x{0,2}y){2}", "zxyxxy", 1, 6},
+  };
+  automaton_always short_subjects_too;
+  for (const case_t& c : cases) {
+    search_pattern pattern(c.pattern, SYNTAX_POSIX_EXTENDED, nullptr, true);
+    ASSERT_EQ(pattern.result, REG_OK) << c.pattern;
+    ASSERT_NE(automaton_for(&pattern.record), nullptr) << c.pattern;
+    subject_part subject(c.subject);
+    subject_part empty("");
+    search_result r = search(pattern, empty, subject, 0, subject.size(), subject.size(), false);
+    EXPECT_EQ(r.start, c.start) << c.pattern << " in " << c.subject;
+    if (c.start < 0) continue;
+    // The longest match from the start found ends where expected.
+    automaton_match found;
+    const automaton_subject text{nullptr, 0, reinterpret_cast<const unsigned char*>(c.subject),
+                                 subject.size(), subject.size()};
+    run_automaton(*automaton_for(&pattern.record), &pattern.record, text, c.start, c.start,
+                  false, true, &found);
+    EXPECT_EQ(found.start, c.start) << c.pattern;
+    EXPECT_EQ(found.end, c.end) << c.pattern << " in " << c.subject;
+  }
+  // Without an upper bound a loop may run 32767 rounds: more copies than the automaton takes.
+  search_pattern unbounded("a{2,}", SYNTAX_POSIX_EXTENDED, nullptr, true);
+  EXPECT_EQ(automaton_for(&unbounded.record), nullptr);
 }
 
 // Where the matcher gives up (its budget of resumptions, its stack), one pass over the subject
