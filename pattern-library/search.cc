@@ -111,6 +111,15 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
 
   const search_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
                                reinterpret_cast<const unsigned char*>(string2), total};
+  {
+    // A match that begins at or after the lowest start contains the program's required
+    // literals there.
+    std::int32_t lowest = range >= 0 ? start : start + range;
+    if (lowest < 0) lowest = 0;
+    if (!required_literals_present(pattern, subject.part1, size1, subject.part2, lowest, stop))
+      return -1;
+  }
+  const unsigned fast = ~disabled_fast_paths;
   const unsigned char* map = pattern->char_map;
   const bool single_byte = single_byte_kind();
   const start_byte_scan* starts = nullptr;
@@ -119,14 +128,15 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
   const unsigned char* leading_literal = nullptr;
   std::int32_t leading_literal_length = 0;
   if (fastmap != nullptr && single_byte && map == nullptr && size1 == 0 &&
-      pattern->code_length >= 3 && pattern->code[0] == OP_EXACT && pattern->code[1] > 0 &&
+      (fast & FAST_PATH_START_BYTES) != 0 && pattern->code_length >= 3 && pattern->code[0] == OP_EXACT && pattern->code[1] > 0 &&
       pattern->code_length >= 2u + pattern->code[1] && fastmap[pattern->code[2]] != 0) {
     leading_literal = pattern->code + 2;
     leading_literal_length = pattern->code[1];
   }
   backtrack_budget budget = budget_for(total);
   alternative_literals alternatives;
-  if (fastmap != nullptr && single_byte && map == nullptr && leading_literal == nullptr)
+  if (fastmap != nullptr && single_byte && map == nullptr && leading_literal == nullptr &&
+      (fast & FAST_PATH_ALTERNATIVES) != 0)
     find_alternative_literals(pattern, &alternatives);
   auto some_alternative_at = [&](std::int32_t position) {
     for (int i = 0; i < alternatives.count; ++i) {
@@ -140,6 +150,7 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
   };
   // A program that begins with a line anchor gets past it only at a line start.
   const bool at_line_starts_only = fastmap != nullptr && single_byte && size1 == 0 &&
+                                   (fast & FAST_PATH_LINE_STARTS) != 0 &&
                                    pattern->code_length > 0 && pattern->code[0] == OP_LINE_START;
 
   for (;;) {
@@ -171,7 +182,7 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
           if (found == nullptr) return -1;
           auto at = static_cast<const unsigned char*>(found);
           left = range - static_cast<std::int32_t>(at - base);
-        } else if (single_byte) {
+        } else if (single_byte && (fast & FAST_PATH_START_BYTES) != 0) {
           if (starts == nullptr) starts = &start_bytes_for(fastmap, map);
           const unsigned char* found = skip_to_start_byte(*starts, base, base + (range - lim));
           left = range - static_cast<std::int32_t>(found - base);

@@ -19,7 +19,8 @@ struct start_byte_cache {
   start_byte_scan scan;
 };
 
-start_byte_cache cache;
+// Per thread, so that threads searching at once never share it.
+thread_local start_byte_cache cache;
 
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
@@ -29,10 +30,12 @@ constexpr bool little_endian = std::endian::native == std::endian::little;
 // one marks the first zero byte.
 std::uint64_t zero_bytes(std::uint64_t v) { return (v - ones) & ~v & high_bits; }
 
-void analyse(const unsigned char* fastmap, const unsigned char* map, start_byte_scan* scan) {
+}  // namespace
+
+void describe_byte_set(const unsigned char* accept, start_byte_scan* scan) {
   scan->count = 0;
   for (unsigned b = 0; b < 256; ++b) {
-    unsigned char passes = fastmap[map != nullptr ? map[b] : b] != 0 ? 1 : 0;
+    unsigned char passes = accept[b] != 0 ? 1 : 0;
     scan->accept[b] = passes;
     if (passes) {
       if (scan->count < 4) scan->values[scan->count] = static_cast<unsigned char>(b);
@@ -51,6 +54,14 @@ void analyse(const unsigned char* fastmap, const unsigned char* map, start_byte_
     scan->low = static_cast<unsigned char>(first);
     scan->high = static_cast<unsigned char>(last);
   }
+}
+
+namespace {
+
+void analyse(const unsigned char* fastmap, const unsigned char* map, start_byte_scan* scan) {
+  unsigned char accept[256];
+  for (unsigned b = 0; b < 256; ++b) accept[b] = fastmap[map != nullptr ? map[b] : b];
+  describe_byte_set(accept, scan);
 }
 
 }  // namespace

@@ -145,8 +145,10 @@ TEST(GeneratedSearches, BacktrackingBombsOnLongSubjectsEndPromptly) {
 // Within the failure limit a pattern such as \(a*\)*b can still resume at exponentially many
 // failure points on a few dozen bytes that it cannot match: the matcher gives up with -2 once a
 // match, or all the matches of a search, have resumed at more than their budget allows, while a
-// search that needs fewer, even many thousands, keeps its answer.
+// search that needs fewer, even many thousands, keeps its answer. The matcher alone: the
+// required-literal check answers -1 at once where no b is left to match.
 TEST(GeneratedSearches, ExponentialBacktrackingOnShortSubjectsGivesMinusTwo) {
+  program_fixture::fast_paths_off matcher_alone;
   struct bomb {
     const char* pattern;
     std::string subject;

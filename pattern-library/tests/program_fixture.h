@@ -39,6 +39,18 @@ struct multibyte_kind {
   multibyte_kind& operator=(const multibyte_kind&) = delete;
 };
 
+// Turns the searcher's fast paths off for the scope of a test, to see the matcher alone: what a
+// fast path must agree with, and the bounds that it may answer within.
+struct fast_paths_off {
+  unsigned saved = quillpat::disabled_fast_paths;
+  explicit fast_paths_off(unsigned which = quillpat::FAST_PATH_ALL) {
+    quillpat::disabled_fast_paths = which;
+  }
+  ~fast_paths_off() { quillpat::disabled_fast_paths = saved; }
+  fast_paths_off(const fast_paths_off&) = delete;
+  fast_paths_off& operator=(const fast_paths_off&) = delete;
+};
+
 // A char_map folding upper case to lower case, as case-insensitive matching uses.
 struct case_folding_map {
   unsigned char map[256];

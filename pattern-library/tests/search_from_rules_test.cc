@@ -2,6 +2,7 @@
 // hand from the rules of the matcher, the searcher and the POSIX interface. The C library's
 // <regex.h> is included after quillpat.h on purpose: its names must not change quillpat's.
 #include "quillpat.h"
+#include "program_fixture.h"
 
 #include <regex.h>
 
@@ -480,7 +481,12 @@ TEST(FailureLimit, ABacktrackingStackOverItsLimitGivesMinusTwo) {
   std::string nineteen(19, 'a'), twenty(20, 'a');
   EXPECT_EQ(quillpat::re_match(&p.record, nineteen.data(), 19, 0, nullptr), -1);
   EXPECT_EQ(quillpat::re_match(&p.record, twenty.data(), 20, 0, nullptr), -2);
-  EXPECT_EQ(quillpat::re_search(&p.record, twenty.data(), 20, 0, 20, nullptr), -2);
+  {
+    // The matcher alone: without an x no start can match, and the searcher answers so at once.
+    program_fixture::fast_paths_off matcher_alone;
+    EXPECT_EQ(quillpat::re_search(&p.record, twenty.data(), 20, 0, 20, nullptr), -2);
+  }
+  EXPECT_EQ(quillpat::re_search(&p.record, twenty.data(), 20, 0, 20, nullptr), -1);
 
   // The registers are left as they were when the stack runs over.
   quillpat::regoff_t starts[1] = {77}, ends[1] = {77};
