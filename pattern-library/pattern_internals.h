@@ -191,12 +191,15 @@ enum fast_path : unsigned {
 };
 extern unsigned disabled_fast_paths;
 
-// Whether the literals that every match of the program must contain stand, in order, in the
-// subject's bytes [from, stop) (a subject in two parts, as the searcher sees it). False only when
-// no start at or after from can match; true also when the program is not analysed.
-bool required_literals_present(const compiled_pattern* pattern, const unsigned char* part1,
-                               std::int32_t size1, const unsigned char* part2,
-                               std::int32_t from, std::int32_t stop);
+// The literals that every match of the program must contain, looked for in order in the
+// subject's bytes [from, stop) (a subject in two parts, as the searcher sees it): -1 when they
+// are not all there, so that no start at or after from can match; otherwise the lowest start
+// that may match (from, or further when the program begins with a literal). From also when the
+// program is not analysed.
+std::int32_t required_literals_start(const compiled_pattern* pattern,
+                                     const unsigned char* part1, std::int32_t size1,
+                                     const unsigned char* part2, std::int32_t from,
+                                     std::int32_t stop);
 
 // The program as text, one instruction a line ("   3  exact 1 \"a\""); malloc'd, the caller
 // frees it. Null when memory runs out.

@@ -1,7 +1,8 @@
 // The required-literal check: the literals that every match must contain, in the order a match
 // meets them, looked for with memchr (or a scan of the few bytes that translate to one) over the
 // part of the subject that a match could touch. When they are not all there, in that order, no
-// start can match and the search answers -1 without running the matcher.
+// start can match and the search answers -1 without running the matcher; when the program
+// begins with one, no start before the first place it stands can match.
 //
 // Why the answer cannot change: an OP_EXACT that no jump of the program passes over (no jump,
 // failure jump or counted jump has its instruction on one side of it and its target on the other)
@@ -45,6 +46,10 @@ struct literal_plan {
 };
 
 thread_local literal_plan plan;
+
+// The thread's copy, looked up once a call: the compiler would look the thread-local up again
+// at each use, in the loops too.
+[[gnu::noinline]] literal_plan& thread_plan() { return plan; }
 
 // The size of the instruction at `at`, 0 for an opcode the check does not know or one that runs
 // past the program: the check then gives up rather than guess.
@@ -151,22 +156,37 @@ void analyse(const unsigned char* code, std::int32_t length, const unsigned char
   }
 }
 
-const literal_plan& plan_for(const compiled_pattern* pattern) {
+// Short programs are the rule: compared here eight bytes a step rather than through a call.
+bool same_bytes(const unsigned char* a, const unsigned char* b, std::int32_t n) {
+  std::int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+literal_plan& plan_for(const compiled_pattern* pattern) {
+  literal_plan& cached = thread_plan();
   const auto length = static_cast<std::int32_t>(pattern->code_length);
   const unsigned char* map = pattern->char_map;
-  bool same = plan.filled && plan.code_length == length &&
-              std::memcmp(plan.code, pattern->code, static_cast<std::size_t>(length)) == 0 &&
-              (map == nullptr ? !plan.had_map
-                              : plan.had_map && std::memcmp(plan.map, map, 256) == 0);
+  bool same = cached.filled && cached.code_length == length &&
+              same_bytes(cached.code, pattern->code, length) &&
+              (map == nullptr ? !cached.had_map
+                              : cached.had_map && std::memcmp(cached.map, map, 256) == 0);
   if (!same) {
-    plan.code_length = length;
-    std::memcpy(plan.code, pattern->code, static_cast<std::size_t>(length));
-    plan.had_map = map != nullptr;
-    if (map != nullptr) std::memcpy(plan.map, map, 256);
-    analyse(plan.code, length, map, &plan);
-    plan.filled = true;
+    cached.code_length = length;
+    std::memcpy(cached.code, pattern->code, static_cast<std::size_t>(length));
+    cached.had_map = map != nullptr;
+    if (map != nullptr) std::memcpy(cached.map, map, 256);
+    analyse(cached.code, length, map, &cached);
+    cached.filled = true;
   }
-  return plan;
+  return cached;
 }
 
 bool stands_for(unsigned char b, unsigned char c, const unsigned char* map) {
@@ -183,12 +203,19 @@ std::int32_t find_in_one_part(const required_literal& literal, const unsigned ch
   const unsigned char* scan = text + from + k;
   const unsigned char* end = text + stop - (n - 1 - k);  // past the last place for the anchor
   while (scan < end) {
-    const unsigned char* hit = skip_to_start_byte(literal.anchor_bytes, scan, end);
-    if (hit == end) return -1;
+    const unsigned char* hit;
+    if (literal.anchor_bytes.count == 1) {
+      hit = static_cast<const unsigned char*>(std::memchr(
+          scan, literal.anchor_bytes.values[0], static_cast<std::size_t>(end - scan)));
+      if (hit == nullptr) return -1;
+    } else {
+      hit = skip_to_start_byte(literal.anchor_bytes, scan, end);
+      if (hit == end) return -1;
+    }
     const unsigned char* first = hit - k;
     std::int32_t i = 0;
     if (map == nullptr)
-      i = std::memcmp(first, bytes, static_cast<std::size_t>(n)) == 0 ? n : 0;
+      while (i < n && first[i] == bytes[i]) ++i;
     else
       while (i < n && stands_for(first[i], bytes[i], map)) ++i;
     if (i == n) return static_cast<std::int32_t>(first - text);
@@ -213,15 +240,17 @@ std::int32_t find_in_two_parts(const required_literal& literal, const unsigned c
 
 }  // namespace
 
-bool required_literals_present(const compiled_pattern* pattern, const unsigned char* part1,
-                               std::int32_t size1, const unsigned char* part2,
-                               std::int32_t from, std::int32_t stop) {
+std::int32_t required_literals_start(const compiled_pattern* pattern,
+                                     const unsigned char* part1, std::int32_t size1,
+                                     const unsigned char* part2, std::int32_t from,
+                                     std::int32_t stop) {
   if ((disabled_fast_paths & FAST_PATH_REQUIRED_LITERALS) != 0 || pattern->code == nullptr ||
       pattern->code_length == 0 ||
       pattern->code_length > static_cast<std::uint32_t>(longest_analysed_program))
-    return true;
-  const literal_plan& p = plan_for(pattern);
+    return from;
+  literal_plan& p = plan_for(pattern);
   const unsigned char* map = pattern->char_map;
+  std::int32_t earliest = from;
   std::int32_t position = from;
   for (int i = 0; i < p.count; ++i) {
     const required_literal& literal = p.literals[i];
@@ -230,11 +259,13 @@ bool required_literals_present(const compiled_pattern* pattern, const unsigned c
         size1 > 0 && position < size1
             ? find_in_two_parts(literal, bytes, map, part1, size1, part2, position, stop)
             : find_in_one_part(literal, bytes, map, part2, position - size1, stop - size1);
-    if (found < 0) return false;
+    if (found < 0) return -1;
     if (size1 <= 0 || position >= size1) found += size1;
+    // A program that begins with the literal matches only where the literal begins.
+    if (literal.at == 0) earliest = found;
     position = found + literal.length;
   }
-  return true;
+  return earliest;
 }
 
 }  // namespace quillpat

@@ -113,11 +113,18 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
                                reinterpret_cast<const unsigned char*>(string2), total};
   {
     // A match that begins at or after the lowest start contains the program's required
-    // literals there.
+    // literals there. Moving a forward start onto a literal is safe only where every byte
+    // begins a character.
     std::int32_t lowest = range >= 0 ? start : start + range;
     if (lowest < 0) lowest = 0;
-    if (!required_literals_present(pattern, subject.part1, size1, subject.part2, lowest, stop))
-      return -1;
+    std::int32_t earliest =
+        required_literals_start(pattern, subject.part1, size1, subject.part2, lowest, stop);
+    if (earliest < 0) return -1;
+    if (range > 0 && earliest > start && single_byte_kind()) {
+      if (earliest - start > range) return -1;
+      range -= earliest - start;
+      start = earliest;
+    }
   }
   const unsigned fast = ~disabled_fast_paths;
   const unsigned char* map = pattern->char_map;
