@@ -311,6 +311,66 @@ void BM_line_scan(benchmark::State& state, const text_source* source) {
   }
 }
 
+// Searches that a backtracking matcher answers in quadratic time or worse, where the answer is
+// cheap: each one line, through re_search (with a fastmap) and regexec. Targets: within 10 ms.
+struct costly_search {
+  const char* name;
+  const char* pattern;
+  bool extended;
+  std::string subject;
+};
+
+const std::vector<costly_search>& costly_searches() {
+  static const std::vector<costly_search> all = {
+      {"a_star_b", "a*b", false, std::string(50000, 'a') + "c"},
+      {"group_star_b", "(a*)*b", true, std::string(2700, 'a') + "c"},
+      {"not_equals", "[^=]+=(.*)", true, [] {
+         std::string line;
+         while (line.size() < 20000) line += "key value, ";
+         return line;
+       }()},
+      {"vowels", "(a|e|i|o|u).*(a|e|i|o|u).*(a|e|i|o|u)", true, [] {
+         // Vowels all along and none at the end: the longest match is sought through every way
+         // of placing the three vowels.
+         std::string line;
+         while (line.size() < 9000) line += "the quick brown fox ";
+         return line + "rhythm";
+       }()},
+  };
+  return all;
+}
+
+void BM_costly_re_search(benchmark::State& state, const costly_search* c) {
+  quillpat::compiled_pattern record{};
+  unsigned char fastmap[256];
+  record.fastmap = fastmap;
+  std::uint32_t saved = quillpat::re_set_syntax(c->extended ? quillpat::SYNTAX_POSIX_EXTENDED
+                                                            : quillpat::SYNTAX_POSIX_BASIC);
+  quillpat::re_compile_pattern(c->pattern, static_cast<std::int32_t>(std::strlen(c->pattern)),
+                               &record);
+  quillpat::re_set_syntax(saved);
+  auto size = static_cast<std::int32_t>(c->subject.size());
+  std::int32_t result = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        result = quillpat::re_search(&record, c->subject.data(), size, 0, size, nullptr));
+  state.counters["result"] = result;
+  record.fastmap = nullptr;
+  quillpat::regfree(&record);
+}
+
+void BM_costly_regexec(benchmark::State& state, const costly_search* c) {
+  quillpat::regex_t record{};
+  quillpat::regcomp(&record, c->pattern, quillpat::REG_NOSUB |
+                                             (c->extended ? quillpat::REG_EXTENDED : 0));
+  int result = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(result = quillpat::regexec(&record, c->subject.c_str(), 0,
+                                                        nullptr, 0));
+  state.counters["result"] = result;
+  quillpat::regfree(&record);
+}
+
 std::vector<bench_case>& cases() {
   static std::vector<bench_case> all;
   return all;
@@ -341,6 +401,16 @@ int register_all = [] {
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
     }
+  }
+  for (const costly_search& c : costly_searches()) {
+    benchmark::RegisterBenchmark((std::string("costly/re_search/") + c.name).c_str(),
+                                 BM_costly_re_search, &c)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark((std::string("costly/regexec/") + c.name).c_str(),
+                                 BM_costly_regexec, &c)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   }
   return 0;
 }();
