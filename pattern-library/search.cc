@@ -135,14 +135,15 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
   const unsigned char* leading_literal = nullptr;
   std::int32_t leading_literal_length = 0;
   if (fastmap != nullptr && single_byte && map == nullptr && size1 == 0 &&
-      (fast & FAST_PATH_START_BYTES) != 0 && pattern->code_length >= 3 && pattern->code[0] == OP_EXACT && pattern->code[1] > 0 &&
+      (fast & FAST_PATH_START_BYTES) != 0 && pattern->code_length >= 3 &&
+      pattern->code[0] == OP_EXACT && pattern->code[1] > 0 &&
       pattern->code_length >= 2u + pattern->code[1] && fastmap[pattern->code[2]] != 0) {
     leading_literal = pattern->code + 2;
     leading_literal_length = pattern->code[1];
   }
   backtrack_budget budget = budget_for(total);
   alternative_literals alternatives;
-  if (fastmap != nullptr && single_byte && map == nullptr && leading_literal == nullptr &&
+  if (single_byte && map == nullptr && leading_literal == nullptr &&
       (fast & FAST_PATH_ALTERNATIVES) != 0)
     find_alternative_literals(pattern, &alternatives);
   auto some_alternative_at = [&](std::int32_t position) {
@@ -156,7 +157,8 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
     return false;
   };
   // A program that begins with a line anchor gets past it only at a line start.
-  const bool at_line_starts_only = fastmap != nullptr && single_byte && size1 == 0 &&
+  // Neither this nor the alternatives' literals need the fastmap: they look at the program.
+  const bool at_line_starts_only = single_byte && size1 == 0 &&
                                    (fast & FAST_PATH_LINE_STARTS) != 0 &&
                                    pattern->code_length > 0 && pattern->code[0] == OP_LINE_START;
 
