@@ -46,8 +46,10 @@ const worst_case* cases() {
 constexpr int case_count = 4;
 
 struct automaton_setting {
-  explicit automaton_setting(bool on) { quillpat::automaton_enabled = on; }
-  ~automaton_setting() { quillpat::automaton_enabled = true; }
+  explicit automaton_setting(bool on) {
+    quillpat::disabled_fast_paths = on ? 0u : unsigned{quillpat::FAST_PATH_AUTOMATON};
+  }
+  ~automaton_setting() { quillpat::disabled_fast_paths = 0; }
 };
 
 void through_regexec(benchmark::State& state, int which, bool registers, bool automaton) {

@@ -1,8 +1,9 @@
 // Compiling and searching with a pattern, subject and settings from the input: a search gives a
 // position inside its range, -1 or -2; the registers of a match lie inside the subject; the
 // match at that position has the length the search found; and splitting the subject into two
-// parts anywhere changes nothing; the automaton gives the matcher's answers. The POSIX entry
-// points get the same pattern and subject.
+// parts anywhere changes nothing; and the searcher's fast paths give the answer of the matcher
+// alone (no fastmap, every fast path off) unless that gives up. The POSIX entry points get the
+// same pattern and subject.
 //
 // Input: four bytes of syntax word (low byte first), a byte choosing the multibyte kind, a
 // settings byte (bit 0 a fastmap, bit 1 fixed register arrays of a size from the next byte,
@@ -18,6 +19,7 @@
 
 #include "automaton.h"
 #include "fuzz_input.h"
+#include "pattern_internals.h"
 #include "quillpat.h"
 
 namespace {
@@ -95,39 +97,62 @@ std::int32_t search_both_ways(quillpat::compiled_pattern& pattern, const std::st
   return split_result;
 }
 
-// The automaton answers as the matcher at each start does: the same start and registers,
-// unless the matcher gave up.
-void compare_with_matcher(quillpat::compiled_pattern& pattern, const std::string& subject,
-                          const settings& chosen) {
+// The search of the same parts by the matcher alone: every start position tried, no fast path.
+std::int32_t search_slowly(quillpat::compiled_pattern& pattern, const std::vector<char>& first,
+                           const std::vector<char>& second, const settings& chosen,
+                           quillpat::match_registers* regs) {
+  unsigned char* fastmap = pattern.fastmap;
+  pattern.fastmap = nullptr;
+  quillpat::disabled_fast_paths = quillpat::FAST_PATH_ALL;
+  const auto size1 = static_cast<std::int32_t>(first.size());
+  const auto size2 = static_cast<std::int32_t>(second.size());
+  const std::int32_t result =
+      quillpat::re_search_2(&pattern, first.data(), size1, second.data(), size2, chosen.start,
+                            chosen.range, regs, size1 + size2);
+  quillpat::disabled_fast_paths = 0;
+  pattern.fastmap = fastmap;
+  return result;
+}
+
+// The fast answer and registers are the slow ones, -2 excepted (a fast path may answer where
+// the matcher gives up, never the other way round).
+void compare_with_matcher_alone(quillpat::compiled_pattern& pattern, const std::string& subject,
+                                const settings& chosen) {
   const auto total = static_cast<std::int32_t>(subject.size());
-  const std::vector<char> whole(subject.begin(), subject.end());
   const std::int32_t split = chosen.split <= total ? chosen.split : total;
-  const std::int32_t stop = total - chosen.split % 3;
-  std::string answers[2];
-  std::int32_t results[2];
+  std::vector<char> first(subject.begin(), subject.begin() + split);
+  std::vector<char> second(subject.begin() + split, subject.end());
+  const bool registers = !pattern.no_groups;
+  const auto saved_mode = pattern.register_mode;
+  pattern.register_mode = quillpat::ARRAYS_NONE;
+  quillpat::match_registers fast_regs{}, slow_regs{};
+  const std::int32_t slow =
+      search_slowly(pattern, first, second, chosen, registers ? &slow_regs : nullptr);
+  pattern.register_mode = quillpat::ARRAYS_NONE;
+  // The automaton too, which takes only long subjects unless told otherwise.
   const std::int32_t stretch = quillpat::automaton_stretch;
   quillpat::automaton_stretch = 0;
-  for (int automaton = 0; automaton < 2; ++automaton) {
-    quillpat::automaton_enabled = automaton == 1;
-    quillpat::match_registers regs{};
-    pattern.register_mode = quillpat::ARRAYS_NONE;
-    results[automaton] = quillpat::re_search_2(&pattern, whole.data(), split, whole.data() + split,
-                                               total - split, chosen.start, chosen.range,
-                                               chosen.fixed_registers ? nullptr : &regs, stop);
-    if (results[automaton] >= 0)
-      for (std::uint32_t g = 0; g < regs.slot_count; ++g)
-        answers[automaton] += std::to_string(regs.starts[g]) + "-" + std::to_string(regs.ends[g]);
-    std::free(regs.starts);
-    std::free(regs.ends);
-  }
-  quillpat::automaton_enabled = true;
+  const std::int32_t fast = quillpat::re_search_2(
+      &pattern, first.data(), split, second.data(), total - split, chosen.start, chosen.range,
+      registers ? &fast_regs : nullptr, total);
   quillpat::automaton_stretch = stretch;
-  if (results[0] != -2 && (results[0] != results[1] || answers[0] != answers[1])) std::abort();
+  if (slow != -2 && fast != slow) std::abort();
+  if (slow >= 0 && fast == slow && registers) {
+    if (fast_regs.slot_count != slow_regs.slot_count) std::abort();
+    for (std::uint32_t g = 0; g < fast_regs.slot_count; ++g)
+      if (fast_regs.starts[g] != slow_regs.starts[g] || fast_regs.ends[g] != slow_regs.ends[g])
+        std::abort();
+  }
+  std::free(fast_regs.starts);
+  std::free(fast_regs.ends);
+  std::free(slow_regs.starts);
+  std::free(slow_regs.ends);
+  pattern.register_mode = saved_mode;
 }
 
 void check_search(quillpat::compiled_pattern& pattern, const std::string& subject,
                   const settings& chosen) {
-  compare_with_matcher(pattern, subject, chosen);
+  compare_with_matcher_alone(pattern, subject, chosen);
   const auto total = static_cast<std::int32_t>(subject.size());
   quillpat::match_registers regs{};
   if (chosen.fixed_registers && chosen.register_count > 0) {

@@ -10,8 +10,6 @@
 
 namespace quillpat {
 
-// Off only in the tests and the fuzz target, which compare searches with and without it.
-extern bool automaton_enabled;
 // Below this many bytes from the first start to stop, the matcher's quadratic worst case costs
 // less than the automaton's work on ordinary searches; tests and the fuzz target lower it to 0.
 extern std::int32_t automaton_stretch;

@@ -17,8 +17,6 @@
 
 namespace quillpat {
 
-bool automaton_enabled = true;
-
 namespace {
 
 bool is_word_byte(unsigned char b) { return word_table[b] == 1; }
@@ -444,7 +442,7 @@ bool build_machine(const compiled_pattern* pattern, automaton& machine) {
 }  // namespace
 
 automaton* automaton_for(const compiled_pattern* pattern) {
-  if (!automaton_enabled || pattern->code == nullptr || !single_byte_kind() ||
+  if ((disabled_fast_paths & FAST_PATH_AUTOMATON) != 0 || pattern->code == nullptr || !single_byte_kind() ||
       pattern->code_length >= static_cast<std::uint32_t>(max_program_size))
     return nullptr;
   automaton_cache* cache = cache_of_this_thread();

@@ -169,9 +169,38 @@ struct start_byte_scan {
 // differ from the last call's.
 const start_byte_scan& start_bytes_for(const unsigned char* fastmap, const unsigned char* map);
 
+// The scan for the bytes b whose accept[b] is not 0.
+void describe_byte_set(const unsigned char* accept, start_byte_scan* scan);
+
 // The first position in [from, end) whose byte passes, or end.
 const unsigned char* skip_to_start_byte(const start_byte_scan& scan, const unsigned char* from,
                                         const unsigned char* end);
+
+// ---- Fast paths -------------------------------------------------------------------------------
+
+// The searcher's fast paths, each of which gives the answer the matcher gives without it (-2
+// excepted: a fast path may answer where the matcher would give up). Tests and the fuzz target
+// turn them off through disabled_fast_paths to compare; nothing else writes it.
+enum fast_path : unsigned {
+  FAST_PATH_REQUIRED_LITERALS = 1u << 0,
+  FAST_PATH_START_BYTES = 1u << 1,       // the fastmap's skip, with its literal scans
+  FAST_PATH_LINE_STARTS = 1u << 2,       // a program that begins with ^ tried at line starts
+  FAST_PATH_ALTERNATIVES = 1u << 3,      // alternatives that each begin with a literal
+  FAST_PATH_LOOPS_WITHOUT_FAILURES = 1u << 4,
+  FAST_PATH_AUTOMATON = 1u << 5,         // one pass of every start at once (automaton.h)
+  FAST_PATH_ALL = (1u << 6) - 1,
+};
+extern unsigned disabled_fast_paths;
+
+// The literals that every match of the program must contain, looked for in order in the
+// subject's bytes [from, stop) (a subject in two parts, as the searcher sees it): -1 when they
+// are not all there, so that no start at or after from can match; otherwise the lowest start
+// that may match (from, or further when the program begins with a literal). From also when the
+// program is not analysed.
+std::int32_t required_literals_start(const compiled_pattern* pattern,
+                                     const unsigned char* part1, std::int32_t size1,
+                                     const unsigned char* part2, std::int32_t from,
+                                     std::int32_t stop);
 
 // The program as text, one instruction a line ("   3  exact 1 \"a\""); malloc'd, the caller
 // frees it. Null when memory runs out.

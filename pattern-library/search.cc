@@ -110,6 +110,23 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
   if (fastmap != nullptr && !pattern->fastmap_valid)
     if (re_compile_fastmap(pattern) == -2) return -2;
 
+  const search_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
+                               reinterpret_cast<const unsigned char*>(string2), total};
+  {
+    // A match that begins at or after the lowest start contains the program's required
+    // literals there. Moving a forward start onto a literal is safe only where every byte
+    // begins a character.
+    std::int32_t lowest = range >= 0 ? start : start + range;
+    if (lowest < 0) lowest = 0;
+    std::int32_t earliest =
+        required_literals_start(pattern, subject.part1, size1, subject.part2, lowest, stop);
+    if (earliest < 0) return -1;
+    if (range > 0 && earliest > start && single_byte_kind()) {
+      if (earliest - start > range) return -1;
+      range -= earliest - start;
+      start = earliest;
+    }
+  }
   const std::int32_t first_start = start;
   const std::int32_t first_range = range;
   std::int32_t answer;
@@ -117,8 +134,7 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
                           false, &answer))
     return answer;
 
-  const search_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
-                               reinterpret_cast<const unsigned char*>(string2), total};
+  const unsigned fast = ~disabled_fast_paths;
   const unsigned char* map = pattern->char_map;
   const bool single_byte = single_byte_kind();
   const start_byte_scan* starts = nullptr;
@@ -127,14 +143,16 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
   const unsigned char* leading_literal = nullptr;
   std::int32_t leading_literal_length = 0;
   if (fastmap != nullptr && single_byte && map == nullptr && size1 == 0 &&
-      pattern->code_length >= 3 && pattern->code[0] == OP_EXACT && pattern->code[1] > 0 &&
+      (fast & FAST_PATH_START_BYTES) != 0 && pattern->code_length >= 3 &&
+      pattern->code[0] == OP_EXACT && pattern->code[1] > 0 &&
       pattern->code_length >= 2u + pattern->code[1] && fastmap[pattern->code[2]] != 0) {
     leading_literal = pattern->code + 2;
     leading_literal_length = pattern->code[1];
   }
   backtrack_budget budget = budget_for(total);
   alternative_literals alternatives;
-  if (fastmap != nullptr && single_byte && map == nullptr && leading_literal == nullptr)
+  if (single_byte && map == nullptr && leading_literal == nullptr &&
+      (fast & FAST_PATH_ALTERNATIVES) != 0)
     find_alternative_literals(pattern, &alternatives);
   auto some_alternative_at = [&](std::int32_t position) {
     for (int i = 0; i < alternatives.count; ++i) {
@@ -147,7 +165,9 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
     return false;
   };
   // A program that begins with a line anchor gets past it only at a line start.
-  const bool at_line_starts_only = fastmap != nullptr && single_byte && size1 == 0 &&
+  // Neither this nor the alternatives' literals need the fastmap: they look at the program.
+  const bool at_line_starts_only = single_byte && size1 == 0 &&
+                                   (fast & FAST_PATH_LINE_STARTS) != 0 &&
                                    pattern->code_length > 0 && pattern->code[0] == OP_LINE_START;
 
   for (;;) {
@@ -179,7 +199,7 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
           if (found == nullptr) return -1;
           auto at = static_cast<const unsigned char*>(found);
           left = range - static_cast<std::int32_t>(at - base);
-        } else if (single_byte) {
+        } else if (single_byte && (fast & FAST_PATH_START_BYTES) != 0) {
           if (starts == nullptr) starts = &start_bytes_for(fastmap, map);
           const unsigned char* found = skip_to_start_byte(*starts, base, base + (range - lim));
           left = range - static_cast<std::int32_t>(found - base);

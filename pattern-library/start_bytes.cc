@@ -19,7 +19,12 @@ struct start_byte_cache {
   start_byte_scan scan;
 };
 
-start_byte_cache cache;
+// Per thread, so that threads searching at once never share it.
+thread_local start_byte_cache cache;
+
+// The thread's copy, looked up once a call: the compiler would look the thread-local up again
+// at each use, in the loops too.
+[[gnu::noinline]] start_byte_cache& thread_cache() { return cache; }
 
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
@@ -29,10 +34,12 @@ constexpr bool little_endian = std::endian::native == std::endian::little;
 // one marks the first zero byte.
 std::uint64_t zero_bytes(std::uint64_t v) { return (v - ones) & ~v & high_bits; }
 
-void analyse(const unsigned char* fastmap, const unsigned char* map, start_byte_scan* scan) {
+}  // namespace
+
+void describe_byte_set(const unsigned char* accept, start_byte_scan* scan) {
   scan->count = 0;
   for (unsigned b = 0; b < 256; ++b) {
-    unsigned char passes = fastmap[map != nullptr ? map[b] : b] != 0 ? 1 : 0;
+    unsigned char passes = accept[b] != 0 ? 1 : 0;
     scan->accept[b] = passes;
     if (passes) {
       if (scan->count < 4) scan->values[scan->count] = static_cast<unsigned char>(b);
@@ -53,20 +60,29 @@ void analyse(const unsigned char* fastmap, const unsigned char* map, start_byte_
   }
 }
 
+namespace {
+
+void analyse(const unsigned char* fastmap, const unsigned char* map, start_byte_scan* scan) {
+  unsigned char accept[256];
+  for (unsigned b = 0; b < 256; ++b) accept[b] = fastmap[map != nullptr ? map[b] : b];
+  describe_byte_set(accept, scan);
+}
+
 }  // namespace
 
 const start_byte_scan& start_bytes_for(const unsigned char* fastmap, const unsigned char* map) {
-  bool same = cache.filled && std::memcmp(cache.fastmap, fastmap, 256) == 0 &&
-              (map == nullptr ? !cache.had_map
-                              : cache.had_map && std::memcmp(cache.map, map, 256) == 0);
+  start_byte_cache& cached = thread_cache();
+  bool same = cached.filled && std::memcmp(cached.fastmap, fastmap, 256) == 0 &&
+              (map == nullptr ? !cached.had_map
+                              : cached.had_map && std::memcmp(cached.map, map, 256) == 0);
   if (!same) {
-    std::memcpy(cache.fastmap, fastmap, 256);
-    cache.had_map = map != nullptr;
-    if (map != nullptr) std::memcpy(cache.map, map, 256);
-    analyse(fastmap, map, &cache.scan);
-    cache.filled = true;
+    std::memcpy(cached.fastmap, fastmap, 256);
+    cached.had_map = map != nullptr;
+    if (map != nullptr) std::memcpy(cached.map, map, 256);
+    analyse(fastmap, map, &cached.scan);
+    cached.filled = true;
   }
-  return cache.scan;
+  return cached.scan;
 }
 
 const unsigned char* skip_to_start_byte(const start_byte_scan& scan, const unsigned char* from,

@@ -4,6 +4,9 @@
 //   qgrep [-E] [-i] [-c] [-n] [-v] PATTERN [FILE]...
 //
 // The status is grep's: 0 when a line was selected, 1 when none was, 2 on an error.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,58 +28,117 @@ struct settings {
   std::exit(2);
 }
 
-// Reads one line of any length into *line (without its line end). Returns false at the end.
-bool read_line(std::FILE* input, char** line, std::size_t* capacity, bool* had_text) {
-  std::size_t length = 0;
-  int c;
-  *had_text = false;
-  while ((c = std::getc(input)) != EOF && c != '\n') {
-    if (length + 1 >= *capacity) {
-      std::size_t grown = *capacity == 0 ? 128 : *capacity * 2;
-      char* bigger = static_cast<char*>(std::realloc(*line, grown));
-      if (bigger == nullptr) {
-        std::fprintf(stderr, "qgrep: out of memory\n");
-        std::exit(2);
-      }
-      *line = bigger;
-      *capacity = grown;
-    }
-    (*line)[length++] = static_cast<char>(c);
-    *had_text = true;
-  }
-  if (c == EOF && !*had_text) return false;
-  if (*line == nullptr) {  // an empty first line
-    *line = static_cast<char*>(std::malloc(1));
-    if (*line == nullptr) std::exit(2);
-    *capacity = 1;
-  }
-  (*line)[length] = '\0';
-  return true;
+[[noreturn]] void out_of_memory() {
+  std::fprintf(stderr, "qgrep: out of memory\n");
+  std::exit(2);
 }
 
-// Searches one input; returns the number of lines selected, or -1 when it cannot be read.
-long search(const quillpat::regex_t* pattern, const settings& options, std::FILE* input,
-            const char* label) {
-  char* line = nullptr;
-  std::size_t capacity = 0;
-  bool had_text;
-  long selected = 0;
-  for (long number = 1; read_line(input, &line, &capacity, &had_text); ++number) {
-    bool matches = quillpat::regexec(pattern, line, 0, nullptr, 0) == 0;
+// The lines of one input, read in large blocks: each line is handed out NUL-terminated in
+// place of its line end, so that regexec sees it without a copy. A line longer than the
+// buffer grows it. Blocks come from read(), which gives what a pipe holds without waiting for
+// a whole block, so lines from a slow writer are answered as they come.
+class line_reader {
+ public:
+  explicit line_reader(int descriptor) : descriptor_(descriptor) {}
+  line_reader(const line_reader&) = delete;
+  line_reader& operator=(const line_reader&) = delete;
+  ~line_reader() { std::free(buffer_); }
+
+  // The next line and its length (without its line end), or false at the end or on an error.
+  bool next(char** line, std::size_t* length) {
+    for (;;) {
+      if (taken_ < filled_) {
+        char* begin = buffer_ + taken_;
+        auto* end = static_cast<char*>(std::memchr(begin, '\n', filled_ - taken_));
+        if (end != nullptr || at_end_) {
+          if (end == nullptr) end = buffer_ + filled_;  // a last line without a line end
+          *end = '\0';
+          *line = begin;
+          *length = static_cast<std::size_t>(end - begin);
+          taken_ = end == buffer_ + filled_ ? filled_ : static_cast<std::size_t>(end - buffer_) + 1;
+          return true;
+        }
+      } else if (at_end_) {
+        return false;
+      }
+      fill();
+    }
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  static constexpr std::size_t block = 1 << 17;
+
+  // Moves the unfinished line to the front and reads a block behind it, growing the buffer
+  // when the line fills it; one byte stays free for the NUL of a last line without a line end.
+  void fill() {
+    std::size_t kept = filled_ - taken_;
+    if (taken_ > 0) std::memmove(buffer_, buffer_ + taken_, kept);
+    taken_ = 0;
+    filled_ = kept;
+    if (capacity_ - filled_ < block + 1) {
+      std::size_t grown = capacity_ == 0 ? 2 * block : 2 * capacity_;
+      auto* bigger = static_cast<char*>(std::realloc(buffer_, grown));
+      if (bigger == nullptr) out_of_memory();
+      buffer_ = bigger;
+      capacity_ = grown;
+    }
+    ssize_t got;
+    do {
+      got = ::read(descriptor_, buffer_ + filled_, capacity_ - filled_ - 1);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      at_end_ = true;
+      failed_ = got < 0;
+      return;
+    }
+    filled_ += static_cast<std::size_t>(got);
+  }
+
+  int descriptor_;
+  char* buffer_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t filled_ = 0;
+  std::size_t taken_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
+};
+
+enum class outcome { searched, unreadable, search_failed };
+
+// Searches one input; *selected counts the lines selected. A search that cannot be answered
+// (regexec gives up, REG_ESPACE) is reported with its message and ends the input: a count or a
+// list that left the line out would be wrong.
+outcome search(const quillpat::regex_t* pattern, const settings& options, int input,
+               const char* name, const char* label, long* selected) {
+  line_reader reader(input);
+  char* line;
+  std::size_t length;
+  *selected = 0;
+  for (long number = 1; reader.next(&line, &length); ++number) {
+    int code = quillpat::regexec(pattern, line, 0, nullptr, 0);
+    if (code != 0 && code != quillpat::REG_NOMATCH) {
+      char message[128];
+      quillpat::regerror(code, pattern, message, sizeof message);
+      std::fprintf(stderr, "qgrep: %s:%ld: %s\n", name, number, message);
+      return outcome::search_failed;
+    }
+    bool matches = code == 0;
     if (matches == options.invert) continue;
-    ++selected;
+    ++*selected;
     if (options.count_only) continue;
     if (label != nullptr) std::printf("%s:", label);
     if (options.line_numbers) std::printf("%ld:", number);
-    std::printf("%s\n", line);
+    line[length] = '\n';
+    std::fwrite(line, 1, length + 1, stdout);
   }
-  std::free(line);
-  if (std::ferror(input)) return -1;
+  if (reader.failed()) return outcome::unreadable;
   if (options.count_only) {
     if (label != nullptr) std::printf("%s:", label);
-    std::printf("%ld\n", selected);
+    std::printf("%ld\n", *selected);
   }
-  return selected;
+  return outcome::searched;
 }
 
 }  // namespace
@@ -118,25 +180,26 @@ int main(int argc, char** argv) {
   long selected = 0;
   bool failed = false;
   if (files == 0) {
-    long found = search(&pattern, options, stdin, nullptr);
-    failed = found < 0;
-    selected = found < 0 ? 0 : found;
+    long found = 0;
+    outcome result = search(&pattern, options, 0, "(standard input)", nullptr, &found);
+    if (result == outcome::unreadable) std::fprintf(stderr, "qgrep: read error\n");
+    failed = result != outcome::searched;
+    selected = found;
   }
   for (; arg < argc; ++arg) {
-    std::FILE* input = std::fopen(argv[arg], "r");
-    if (input == nullptr) {
+    int input = ::open(argv[arg], O_RDONLY);
+    if (input < 0) {
       std::fprintf(stderr, "qgrep: %s: %s\n", argv[arg], std::strerror(errno));
       failed = true;
       continue;
     }
-    long found = search(&pattern, options, input, files > 1 ? argv[arg] : nullptr);
-    if (found < 0) {
-      std::fprintf(stderr, "qgrep: %s: read error\n", argv[arg]);
-      failed = true;
-    } else {
-      selected += found;
-    }
-    std::fclose(input);
+    long found = 0;
+    outcome result =
+        search(&pattern, options, input, argv[arg], files > 1 ? argv[arg] : nullptr, &found);
+    if (result == outcome::unreadable) std::fprintf(stderr, "qgrep: %s: read error\n", argv[arg]);
+    if (result != outcome::searched) failed = true;
+    selected += found;
+    ::close(input);
   }
   quillpat::regfree(&pattern);
   // Lines that never reached the output are an error too, not a success.

@@ -93,6 +93,27 @@ TEST(Qgrep, NamesTheFilesWhenThereAreSeveralAndFailsWithTwo) {
   run_cases(cases, "", directory.path());
 }
 
+// Input is read in blocks of 128 KiB; lines that span blocks, outgrow the buffer or end the
+// input without a line end are each one line.
+TEST(Qgrep, LinesOfAnyLengthAcrossReadBlocks) {
+  const std::string long_line = std::string(300000, 'x') + " owl " + std::string(300000, 'y');
+  std::string input;
+  for (int i = 0; i < 20000; ++i) input += "filler line " + std::to_string(i) + "\n";
+  input += long_line + "\n" + "last owl";
+  const std::vector<qgrep_case> cases = {
+      {{"-c", "owl"}, 0, "2\n", "", "the long line and the unterminated last one"},
+      {{"-n", "owl$"}, 0, "20002:last owl\n", "", "a last line without a line end still ends"},
+      {{"-c", "^filler line 1[0-9]*$"}, 0, "11111\n", "", "every filler line seen once"},
+      {{"-n", "x owl y"}, 0, "20001:" + long_line + "\n", "",
+       "a line longer than the buffer is printed whole"},
+  };
+  run_cases(cases, input, "");
+  run_cases({{{"-c", "a"}, 0, "1\n", "", "a line end alone is one empty line, not two"}},
+            "a\n\n", "");
+  run_cases({{{"-c", "^"}, 0, "2\n", "", "an empty line is a line"}}, "\n\n", "");
+  run_cases({{{"-c", "^"}, 1, "0\n", "", "no input, no line"}}, "", "");
+}
+
 TEST(Qgrep, LinesThatCannotBeWrittenFailWithTwo) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
   for (const std::vector<std::string>& arguments :

@@ -20,7 +20,7 @@ using namespace quillpat;
 using quillpat::re_search;
 using quillpat::re_search_2;
 using program_fixture::automaton_always;
-using program_fixture::automaton_off;
+using program_fixture::fast_paths_off;
 using program_fixture::search_pattern;
 using program_fixture::subject_part;
 
@@ -124,7 +124,7 @@ TEST(Automaton, AnswersRandomSearchesAsTheMatcherDoes) {
       search_result fast = search(pattern, one, two, start, range, stop, registers);
       search_result slow;
       {
-        automaton_off off;
+        fast_paths_off off(FAST_PATH_AUTOMATON);
         slow = search(pattern, one, two, start, range, stop, registers);
       }
       if (slow.start == -2) continue;

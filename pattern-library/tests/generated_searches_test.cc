@@ -19,7 +19,6 @@ using namespace quillpat;
 using quillpat::re_match_2;
 using quillpat::re_search;
 using quillpat::re_search_2;
-using program_fixture::automaton_off;
 using program_fixture::multibyte_kind;
 using program_fixture::search_pattern;
 using program_fixture::subject_part;
@@ -146,8 +145,10 @@ TEST(GeneratedSearches, BacktrackingBombsOnLongSubjectsEndPromptly) {
 // Within the failure limit a pattern such as \(a*\)*b can still resume at exponentially many
 // failure points on a few dozen bytes that it cannot match: the matcher gives up with -2 once a
 // match, or all the matches of a search, have resumed at more than their budget allows, while a
-// search that needs fewer, even many thousands, keeps its answer.
+// search that needs fewer, even many thousands, keeps its answer. The matcher alone: the
+// required-literal check answers -1 at once where no b is left to match.
 TEST(GeneratedSearches, ExponentialBacktrackingOnShortSubjectsGivesMinusTwo) {
+  program_fixture::fast_paths_off matcher_alone;
   struct bomb {
     const char* pattern;
     std::string subject;
@@ -162,7 +163,6 @@ TEST(GeneratedSearches, ExponentialBacktrackingOnShortSubjectsGivesMinusTwo) {
       {".*.*.*=", std::string(60, 'x'), true, -1},
       {".*.*=", std::string(300, 'x') + "=", true, 0},
   };
-  automaton_off matcher_only;
   for (const bomb& b : bombs) {
     search_pattern pattern(b.pattern, 0, nullptr, true);
     ASSERT_EQ(pattern.result, REG_OK) << b.pattern;

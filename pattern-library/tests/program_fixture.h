@@ -40,13 +40,16 @@ struct multibyte_kind {
   multibyte_kind& operator=(const multibyte_kind&) = delete;
 };
 
-// The searches of its scope run the matcher at each start, as they did before the automaton,
-// for tests of the matcher's own bounds.
-struct automaton_off {
-  automaton_off() { quillpat::automaton_enabled = false; }
-  ~automaton_off() { quillpat::automaton_enabled = true; }
-  automaton_off(const automaton_off&) = delete;
-  automaton_off& operator=(const automaton_off&) = delete;
+// Turns the searcher's fast paths off for the scope of a test, to see the matcher alone: what a
+// fast path must agree with, and the bounds that it may answer within.
+struct fast_paths_off {
+  unsigned saved = quillpat::disabled_fast_paths;
+  explicit fast_paths_off(unsigned which = quillpat::FAST_PATH_ALL) {
+    quillpat::disabled_fast_paths = which;
+  }
+  ~fast_paths_off() { quillpat::disabled_fast_paths = saved; }
+  fast_paths_off(const fast_paths_off&) = delete;
+  fast_paths_off& operator=(const fast_paths_off&) = delete;
 };
 
 // The searches of its scope use the automaton however short their subject.

@@ -2,6 +2,7 @@
 // hand from the rules of the matcher, the searcher and the POSIX interface. The C library's
 // <regex.h> is included after quillpat.h on purpose: its names must not change quillpat's.
 #include "quillpat.h"
+#include "program_fixture.h"
 
 #include <regex.h>
 
@@ -13,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "program_fixture.h"
 
 static_assert(REG_EXTENDED == quillpat::REG_EXTENDED && REG_ICASE == quillpat::REG_ICASE);
 static_assert(REG_NEWLINE == quillpat::REG_NEWLINE && REG_NOSUB == quillpat::REG_NOSUB);
@@ -483,9 +482,11 @@ TEST(FailureLimit, ABacktrackingStackOverItsLimitGivesMinusTwo) {
   EXPECT_EQ(quillpat::re_match(&p.record, nineteen.data(), 19, 0, nullptr), -1);
   EXPECT_EQ(quillpat::re_match(&p.record, twenty.data(), 20, 0, nullptr), -2);
   {
-    program_fixture::automaton_off matcher_only;
+    // The matcher alone: without an x no start can match, and the searcher answers so at once.
+    program_fixture::fast_paths_off matcher_alone;
     EXPECT_EQ(quillpat::re_search(&p.record, twenty.data(), 20, 0, 20, nullptr), -2);
   }
+  EXPECT_EQ(quillpat::re_search(&p.record, twenty.data(), 20, 0, 20, nullptr), -1);
 
   // The registers are left as they were when the stack runs over.
   quillpat::regoff_t starts[1] = {77}, ends[1] = {77};
@@ -526,7 +527,7 @@ TEST(FailureLimit, RegexecReportsMinusTwoAsNoMatch) {
   failure_limit limit(10);
   std::string subject(100, 'a');
   subject += 'x';
-  program_fixture::automaton_off matcher_only;
+  program_fixture::fast_paths_off matcher_alone;
   EXPECT_EQ(quillpat::regexec(&re, subject.c_str(), 0, nullptr, 0), quillpat::REG_NOMATCH);
   quillpat::re_max_failures = 2000;
   EXPECT_EQ(quillpat::regexec(&re, subject.c_str(), 0, nullptr, 0), 0);

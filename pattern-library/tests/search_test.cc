@@ -216,7 +216,7 @@ TEST(Search, PassesOnTheFailuresOfTheFastmapAndTheMatcher) {
   EXPECT_EQ(nested.record.fastmap_valid, 0);
   search_pattern loop("[ab]*a", 0, nullptr, true);
   std::string subject(100, 'a');
-  program_fixture::automaton_off matcher_only;
+  program_fixture::fast_paths_off matcher_alone;
   EXPECT_EQ(re_search(&loop.record, subject.data(), 100, 0, 100, nullptr), -2);
   re_max_failures = saved;
 }
