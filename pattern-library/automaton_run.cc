@@ -94,25 +94,6 @@ struct run_state {
   }
 };
 
-// Which starts the searcher tries.
-struct start_filter {
-  const start_byte_scan* scan;
-  const automaton_subject& subject;
-  std::int32_t low;
-  std::int32_t high;
-  bool backward;
-
-  bool passes(std::int32_t d) const { return scan->accept[subject.at(d)] != 0; }
-  bool operator()(std::int32_t d) const {
-    if (scan == nullptr) return true;
-    if (d == subject.total) return backward;
-    if (passes(d)) return true;
-    // Where a skip stops, unless the start before it was tried and the search stepped on.
-    if (backward || (d != subject.size1 && d != high) || d <= low) return false;
-    return !(*this)(d - 1);
-  }
-};
-
 }  // namespace
 
 void run_automaton(automaton& machine, const compiled_pattern* pattern,
@@ -121,24 +102,24 @@ void run_automaton(automaton& machine, const compiled_pattern* pattern,
   *found = {-1, -1};
   run_state run{machine, backward, found};
   // The starts the searcher tries: those whose byte the fastmap lets through (and forward, not
-  // the end of the subject), when it has a fastmap and every match consumes a byte. A forward
-  // skip stops at the start of part 2 and at the last start, which are then tried whatever
-  // their byte.
+  // the end of the subject), when it has a fastmap and every match consumes a byte.
   const start_byte_scan* scan = nullptr;
   if (pattern->fastmap != nullptr && pattern->fastmap_valid && !pattern->may_match_empty)
     scan = &start_bytes_for(pattern->fastmap, pattern->char_map);
-  const start_filter tried{scan, subject, low, high, backward};
+  auto tried = [&](std::int32_t d) {
+    if (scan == nullptr) return true;
+    return d < subject.total ? scan->accept[subject.at(d)] != 0 : backward;
+  };
   // The first start from d on that is tried, or -1.
   const std::int32_t last = high < subject.total ? high : subject.total - 1;
   auto next_tried = [&](std::int32_t d) {
     while (d <= last) {
       const bool in_part1 = d < subject.size1;
-      const std::int32_t stop_at = in_part1 && subject.size1 <= last ? subject.size1 : last;
+      const std::int32_t end = in_part1 && subject.size1 <= last ? subject.size1 : last + 1;
       const unsigned char* base = in_part1 ? subject.part1 : subject.part2 - subject.size1;
-      const unsigned char* hit = skip_to_start_byte(*scan, base + d, base + stop_at);
-      if (hit != base + stop_at) return static_cast<std::int32_t>(hit - base);
-      if (tried(stop_at)) return stop_at;
-      d = stop_at + 1;
+      const unsigned char* hit = skip_to_start_byte(*scan, base + d, base + end);
+      if (hit != base + end) return static_cast<std::int32_t>(hit - base);
+      d = end;
     }
     return backward && high == subject.total ? subject.total : -1;
   };

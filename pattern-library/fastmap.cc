@@ -133,8 +133,11 @@ std::int32_t re_compile_fastmap(compiled_pattern* pattern) {
         break;
       case OP_WORD_CHAR:
       case OP_NOT_WORD_CHAR:
+        // The searcher looks up a subject byte's translation, but the word test is of the byte
+        // itself: the entry of each word byte's translation stands for it.
         for (unsigned b = 0; b < 256; ++b)
-          if ((word_table[b] == 1) == (op == OP_WORD_CHAR)) fastmap[b] = 1;
+          if ((word_table[b] == 1) == (op == OP_WORD_CHAR))
+            fastmap[pattern->char_map != nullptr ? pattern->char_map[b] : b] = 1;
         end_path();
         break;
       case OP_ANY:

@@ -1,6 +1,6 @@
 // The automaton against the matcher: every search that the automaton answers gives the start,
-// the length and the registers that the same search gives with the automaton switched off
-// (where that search does not give up with -2), over random patterns and subjects in one or two
+// the length and the registers that the matcher tried at every start gives (where it does not
+// give up with -2), over random patterns and subjects in one or two
 // parts, stops before the end, both directions, translation maps and the anchor flags; and the
 // searches whose backtracking the matcher gives up on get their answers.
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "automaton.h"
 #include "program_fixture.h"
@@ -124,8 +126,12 @@ TEST(Automaton, AnswersRandomSearchesAsTheMatcherDoes) {
       search_result fast = search(pattern, one, two, start, range, stop, registers);
       search_result slow;
       {
-        fast_paths_off off(FAST_PATH_AUTOMATON);
+        // The matcher at every start: no fastmap, no fast path.
+        fast_paths_off off;
+        unsigned char* fastmap = pattern.record.fastmap;
+        pattern.record.fastmap = nullptr;
         slow = search(pattern, one, two, start, range, stop, registers);
+        pattern.record.fastmap = fastmap;
       }
       if (slow.start == -2) continue;
       ++compared;
@@ -237,3 +243,33 @@ TEST(Automaton, AnswersWhereTheMatcherGivesUp) {
 }
 
 }  // namespace
+
+// Each thread keeps its own automaton: threads searching different patterns at once, each over
+// a subject long enough for the automaton, get their own answers, and a thread's automaton is
+// released when it ends (the sanitizers' leak check sees it).
+TEST(Automaton, KeepsOneAutomatonPerThread) {
+  struct work {
+    const char* pattern;
+    std::string subject;
+    std::int32_t expected;
+  } jobs[] = {
+      {"a*b", std::string(3000, 'a') + "b", 0},
+      {"x\\(y\\|z\\)*w", std::string(2000, 'q') + "xyzyzw", 2000},
+      {"[0-9][0-9]*-", std::string(2500, '7'), -1},
+      {"\\(a*\\)*c", std::string(2000, 'a') + "c", 0},
+  };
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(std::size(jobs), 0);
+  for (std::size_t j = 0; j < std::size(jobs); ++j) {
+    threads.emplace_back([&, j] {
+      const work& w = jobs[j];
+      search_pattern pattern(w.pattern, 0, nullptr, true);
+      const auto size = static_cast<std::int32_t>(w.subject.size());
+      for (int round = 0; round < 50; ++round)
+        if (re_search(&pattern.record, w.subject.data(), size, 0, size, nullptr) != w.expected)
+          ++wrong[j];
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t j = 0; j < std::size(jobs); ++j) EXPECT_EQ(wrong[j], 0) << jobs[j].pattern;
+}

@@ -177,3 +177,29 @@ TEST(Fastmap, DoesNothingWithoutAFastmap) {
 }
 
 }  // namespace
+
+// A word test looks at the subject byte itself, the searcher's skip at its translation: under a
+// map that turns a word byte into another kind of byte, the entry of the translation stands for
+// it, and the search finds what trying every position finds.
+TEST(Fastmap, GivesTheTranslationsOfTheBytesAWordTestTakes) {
+  unsigned char map[256];
+  for (unsigned b = 0; b < 256; ++b) map[b] = static_cast<unsigned char>(b);
+  map[static_cast<unsigned char>('\n')] = 'a';  // a non-word byte seen as a word byte
+  map[static_cast<unsigned char>('_')] = '-';   // and a word byte seen as a non-word one
+  struct case_t {
+    const char* pattern;
+    const char* subject;
+    std::int32_t found;
+  } cases[] = {
+      {"\\W", "ab\n", 2},
+      {"\\w", "--_", 2},
+  };
+  for (const case_t& c : cases) {
+    search_pattern pattern(c.pattern, 0, map, true);
+    ASSERT_EQ(pattern.result, REG_OK) << c.pattern;
+    const auto size = static_cast<std::int32_t>(std::strlen(c.subject));
+    EXPECT_EQ(re_search(&pattern.record, c.subject, size, 0, size, nullptr), c.found) << c.pattern;
+    EXPECT_EQ(re_search(&pattern.record, c.subject, size, size, -size, nullptr), c.found)
+        << c.pattern << " backward";
+  }
+}
