@@ -77,11 +77,14 @@ std::int32_t search_both_ways(quillpat::compiled_pattern& pattern, const std::st
                             chosen.start, chosen.range, &regs, total);
   if (split_result >= 0) {
     expect_registers_inside(regs, pattern.re_nsub + 1, total);
-    // The match at the position found has the length the search found, over the same parts.
-    if (regs.slot_count > 0 &&
-        quillpat::re_match_2(&pattern, first.data(), split, second.data(), total - split,
-                             split_result, nullptr, total) != regs.ends[0] - split_result)
-      std::abort();
+    // The match at the position found has the length the search found, over the same parts,
+    // unless the matcher alone gives up where the search's automaton answered.
+    if (regs.slot_count > 0) {
+      const std::int32_t length = quillpat::re_match_2(&pattern, first.data(), split,
+                                                       second.data(), total - split,
+                                                       split_result, nullptr, total);
+      if (length != -2 && length != regs.ends[0] - split_result) std::abort();
+    }
   }
   quillpat::match_registers whole_regs{};
   const std::int32_t whole_result = quillpat::re_search_2(

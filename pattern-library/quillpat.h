@@ -376,7 +376,11 @@ QUILLPAT_API std::int32_t re_match(compiled_pattern* pattern, const char* string
 // backtracking budget, see re_max_failures). With a fastmap (computed here
 // when fastmap_valid is clear) positions whose byte cannot begin a match are skipped; without
 // one every position is tried. A pattern that begins with \` is tried only at position 0.
-// The trail byte of a double-byte character is never tried.
+// The trail byte of a double-byte character is never tried. A program without back-references
+// (single-byte characters; counted loops of a few thousand rounds in all at most) is searched
+// in one pass that follows every start at once, from 1024 bytes between the first start and
+// stop on, and wherever the matcher gave up: the same answer, also where the matcher would give
+// -2 (with regs the matcher still runs at the start found, and may still give -2 there).
 QUILLPAT_API std::int32_t re_search_2(compiled_pattern* pattern, const char* string1,
                                       std::int32_t size1, const char* string2,
                                       std::int32_t size2, std::int32_t start, std::int32_t range,
