@@ -29,7 +29,8 @@ using program_fixture::subject_part;
 const std::string pattern_pieces[] = {
     "a", "b", "A", "x", "\\(", "\\)", "\\|", "*", "+", "?", "^", "$", ".", "[ab]", "[^a]",
     "[[:upper:]]", "[A-Z]", "\n", "\\`", "\\'", "\\b", "\\B", "\\<", "\\>", "\\w", "\\W",
-    "a*", ".*", ".*\n", "\\(a*\\)*", "\\(a\\|ab\\)", "\\(\\)", "-", "\\1"};
+    "a*", ".*", ".*\n", "\\(a*\\)*", "\\(a\\|ab\\)", "\\(\\)", "-", "\\1",
+    "\\{1,3\\}", "\\{0,1\\}", "{2,3}", "\\{0\\}", "\\{2\\}", "\\{0,2\\}"};
 
 const char subject_bytes[] = {'a', 'b', 'A', 'B', 'x', '\n', '\0', '-', ' ', '_', '\xE9'};
 
@@ -86,11 +87,11 @@ search_result search(search_pattern& pattern, const subject_part& one, const sub
 TEST(Automaton, AnswersRandomSearchesAsTheMatcherDoes) {
   program_fixture::case_folding_map folding;
   unsigned char odd_map[256];
-  std::mt19937 random(20);
+  std::mt19937 random(getenv("SEED") ? atoi(getenv("SEED")) : 20);
   automaton_always short_subjects_too;
   int answered = 0;
   int compared = 0;
-  for (int round = 0; round < 30000; ++round) {
+  for (int round = 0; round < (getenv("ROUNDS") ? atoi(getenv("ROUNDS")) : 30000); ++round) {
     std::string text;
     for (unsigned n = 1 + random() % 8; n > 0; --n)
       text += pattern_pieces[random() % std::size(pattern_pieces)];
