@@ -34,6 +34,9 @@ struct automaton {
   automaton_node* nodes;
   std::int32_t node_count;  // a state per program byte of each copy, most never used
   std::int32_t start;       // where every match attempt begins
+  // The most bytes from the first start to stop for which it is exact: an interval without an
+  // upper bound stands for 32767 rounds, which no match over fewer bytes can need.
+  std::int32_t longest_stretch;
   // Room for a run, node_count entries each: the states at this position and the next, the
   // states still to follow, and which states this position has seen.
   automaton_thread* current;

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "automaton.h"
 
@@ -23,6 +24,9 @@ bool is_word_byte(unsigned char b) { return word_table[b] == 1; }
 
 // More states than this are not worth it: the matcher answers instead.
 constexpr std::int32_t most_nodes = 1 << 14;
+
+// The count of an interval without an upper bound.
+constexpr std::int32_t unbounded_rounds = 32767;
 
 // As the matcher reads a set: a single byte's code is its translation.
 bool set_has(const unsigned char* set, unsigned char code) {
@@ -61,6 +65,7 @@ struct builder {
   pending_target* pending = nullptr;
   std::int32_t pending_count = 0;
   std::int32_t pending_capacity = 0;
+  bool rounds_unbounded = false;  // an interval without upper bound became a loop
 
   builder(const compiled_pattern* pattern)
       : code(pattern->code),
@@ -339,7 +344,23 @@ bool builder::parse_counted(std::int32_t at, std::int32_t to, counted_loop* loop
 // the state behind the loop.
 std::int32_t builder::emit_counted(const counted_loop& loop, std::int32_t after) {
   std::int32_t next = after;
-  for (std::int32_t round = loop.upper; round >= 1; --round) {
+  std::int32_t copies = loop.upper;
+  if (loop.upper == unbounded_rounds) {
+    // Rounds that consume nothing can be left out of any match, so no match over fewer bytes
+    // than the count needs more rounds than the lower bound and one per byte: over such a
+    // subject the loop is the lower bound's copies and then a loop without a count.
+    const std::int32_t choice = add_nodes(1);
+    if (choice < 0) return -1;
+    const std::int32_t operand = emit(loop.operand, loop.operand_end, choice);
+    if (operand < 0) return -1;
+    nodes[choice].kind = automaton_node::branch;
+    nodes[choice].next = operand;
+    nodes[choice].other = after;
+    next = choice;
+    copies = loop.lower;
+    rounds_unbounded = true;
+  }
+  for (std::int32_t round = copies; round >= 1; --round) {
     const std::int32_t operand = emit(loop.operand, loop.operand_end, next);
     if (operand < 0) return -1;
     if (round <= loop.lower) {
@@ -427,6 +448,8 @@ bool build_machine(const compiled_pattern* pattern, automaton& machine) {
   b.nodes[accept].kind = automaton_node::accept;
   machine.start = b.emit(0, b.length, accept);
   if (machine.start < 0) return false;
+  machine.longest_stretch =
+      b.rounds_unbounded ? unbounded_rounds : std::numeric_limits<std::int32_t>::max();
   const auto count = static_cast<std::size_t>(b.node_count);
   machine.node_count = b.node_count;
   machine.nodes = b.nodes;

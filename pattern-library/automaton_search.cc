@@ -20,7 +20,7 @@ bool search_by_automaton(compiled_pattern* pattern, const char* string1, std::in
   const std::int32_t high = backward ? start : start + range;
   if (!matcher_gave_up && stop - low < automaton_stretch) return false;
   automaton* machine = automaton_for(pattern);
-  if (machine == nullptr) return false;
+  if (machine == nullptr || stop - low >= machine->longest_stretch) return false;
   const automaton_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
                                   reinterpret_cast<const unsigned char*>(string2), size1 + size2,
                                   stop};

@@ -30,7 +30,7 @@ const std::string pattern_pieces[] = {
     "a", "b", "A", "x", "\\(", "\\)", "\\|", "*", "+", "?", "^", "$", ".", "[ab]", "[^a]",
     "[[:upper:]]", "[A-Z]", "\n", "\\`", "\\'", "\\b", "\\B", "\\<", "\\>", "\\w", "\\W",
     "a*", ".*", ".*\n", "\\(a*\\)*", "\\(a\\|ab\\)", "\\(\\)", "-", "\\1",
-    "\\{1,3\\}", "\\{0,1\\}", "{2,3}", "\\{0\\}", "\\{2\\}", "\\{0,2\\}"};
+    "\\{1,3\\}", "\\{0,1\\}", "{2,3}", "\\{0\\}", "\\{2\\}", "\\{0,2\\}", "[ab]\\{2,\\}", "x\\{1,\\}"};
 
 const char subject_bytes[] = {'a', 'b', 'A', 'B', 'x', '\n', '\0', '-', ' ', '_', '\xE9'};
 
@@ -179,6 +179,10 @@ TEST(Automaton, CountsTheRoundsOfEachWayThroughACountedLoop) {
       {"b{0}c", "bc", 1, 2},
       {"(x{0,2}y){2}", "xyxxxy", -1, -1},
       {"(x{0,2}y){2}", "zxyxxy", 1, 6},
+      {"(a|ab){2,}c", "abababac", 0, 8},
+      {"(a*){2,}x", "aax", 0, 3},
+      {"(a*){3,}x", "ab", -1, -1},
+      {"[0-9]{3,}-", "12-345-", 3, 7},
   };
   automaton_always short_subjects_too;
   for (const case_t& c : cases) {
@@ -199,9 +203,14 @@ TEST(Automaton, CountsTheRoundsOfEachWayThroughACountedLoop) {
     EXPECT_EQ(found.start, c.start) << c.pattern;
     EXPECT_EQ(found.end, c.end) << c.pattern << " in " << c.subject;
   }
-  // Without an upper bound a loop may run 32767 rounds: more copies than the automaton takes.
+  // Without an upper bound a loop runs up to 32767 rounds: over fewer bytes than that, as many
+  // as a match can need.
   search_pattern unbounded("a{2,}", SYNTAX_POSIX_EXTENDED, nullptr, true);
-  EXPECT_EQ(automaton_for(&unbounded.record), nullptr);
+  ASSERT_NE(automaton_for(&unbounded.record), nullptr);
+  EXPECT_EQ(automaton_for(&unbounded.record)->longest_stretch, 32767);
+  // An upper bound of a thousand rounds is more copies than the automaton takes.
+  search_pattern thousand("[ab]{1,1000}", SYNTAX_POSIX_EXTENDED, nullptr, true);
+  EXPECT_EQ(automaton_for(&thousand.record), nullptr);
 }
 
 // Where the matcher gives up (its budget of resumptions, its stack), one pass over the subject
@@ -228,9 +237,11 @@ TEST(Automaton, AnswersWhereTheMatcherGivesUp) {
       {"a*b", std::string(50000, 'a') + "c", false, 2000, -1, "", "50,000 a's, no b"},
       {"\\(a*\\)*b", std::string(2700, 'a') + "c", true, 2000, -1, "", "2,700 a's, no b"},
       {"[^=][^=]*=\\(.*\\)", std::string(20000, 'k'), true, 2000, -1, "", "no ="},
+      {"\\(a*\\)\\{2,\\}x", "ab", false, 2000, -1, "", "32767 empty rounds to try, no x"},
+      {"\\(a*\\)\\{2,\\}x", "aaxb", false, 2000, 0, "", "rounds of a's, then x"},
   };
   for (const case_t& c : cases) {
-    search_pattern pattern(c.pattern, 0, nullptr, true);
+    search_pattern pattern(c.pattern, SYNTAX_INTERVALS, nullptr, true);
     ASSERT_EQ(pattern.result, REG_OK) << c.pattern;
     const std::int32_t saved = re_max_failures;
     re_max_failures = c.max_failures;
