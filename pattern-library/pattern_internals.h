@@ -201,6 +201,25 @@ std::int32_t required_literals_start(const compiled_pattern* pattern,
                                      const unsigned char* part2, std::int32_t from,
                                      std::int32_t stop);
 
+// The literals that begin the alternatives of a program made of alternatives that all begin
+// with one (pointers into a per-thread copy of the program).
+struct alternative_literals {
+  static constexpr int most = 16;
+  const unsigned char* literal[most];
+  std::int32_t length[most];
+  int count = 0;
+};
+
+// The alternatives' literals of the program when there are at least two, else null (then, or
+// for a program too long to analyse, every place may begin a match).
+const alternative_literals* alternatives_of(const compiled_pattern* pattern);
+
+// The first position in [from, last] of the one-part text where one of the literals (from the
+// last alternatives_of call of this thread) stands wholly before stop, or -1.
+std::int32_t next_alternative_start(const alternative_literals* literals,
+                                    const unsigned char* text, std::int32_t from,
+                                    std::int32_t last, std::int32_t stop);
+
 // The program as text, one instruction a line ("   3  exact 1 \"a\""); malloc'd, the caller
 // frees it. Null when memory runs out.
 char* list_program(const unsigned char* code, std::uint32_t length);
