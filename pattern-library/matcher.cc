@@ -867,7 +867,9 @@ std::int32_t matcher::run(match_registers* regs) {
               if (lowest_active_ == none_active_low) lowest_active_ = g;
             }
             if (!push_failure(target, d_)) return -2;
-            if (op == OP_FAIL_JUMP && repeat_single_character_loop(at, target, &failed)) {
+            if (op == OP_FAIL_JUMP &&
+                (disabled_fast_paths & FAST_PATH_LOOPS_WITHOUT_FAILURES) == 0 &&
+                repeat_single_character_loop(at, target, &failed)) {
               if (overflowed_) return -2;
               break;
             }

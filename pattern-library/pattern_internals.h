@@ -186,7 +186,7 @@ enum fast_path : unsigned {
   FAST_PATH_START_BYTES = 1u << 1,       // the fastmap's skip, with its literal scans
   FAST_PATH_LINE_STARTS = 1u << 2,       // a program that begins with ^ tried at line starts
   FAST_PATH_ALTERNATIVES = 1u << 3,      // alternatives that each begin with a literal
-  FAST_PATH_LOOPS_WITHOUT_FAILURES = 1u << 4,
+  FAST_PATH_LOOPS_WITHOUT_FAILURES = 1u << 4,  // a one-character loop's rounds run in place
   FAST_PATH_ALL = (1u << 5) - 1,
 };
 extern unsigned disabled_fast_paths;
