@@ -108,9 +108,12 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
     leading_literal_length = pattern->code[1];
   }
   backtrack_budget budget = budget_for(total);
+  // Only a program that begins with a failure jump is made of alternatives.
   const alternative_literals* alternatives =
-      single_byte && map == nullptr && leading_literal == nullptr ? alternatives_of(pattern)
-                                                                  : nullptr;
+      single_byte && map == nullptr && leading_literal == nullptr &&
+              pattern->code_length > 0 && pattern->code[0] == OP_FAIL_JUMP
+          ? alternatives_of(pattern)
+          : nullptr;
   auto some_alternative_at = [&](std::int32_t position) {
     for (int i = 0; i < alternatives->count; ++i) {
       std::int32_t n = alternatives->length[i];
@@ -147,7 +150,9 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
       start = next;
     }
     if (fastmap != nullptr && start < total && !pattern->may_match_empty) {
-      if (range > 0) {
+      // A program that begins with ^ has its starts found at the line starts above: the
+      // fastmap only decides each of them.
+      if (range > 0 && !at_line_starts_only) {
         std::int32_t lim = 0;
         if (start < size1 && size1 <= start + range) lim = range - (size1 - start);
         const unsigned char* base = start < size1 ? subject.part1 + start
