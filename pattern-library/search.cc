@@ -77,21 +77,6 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
 
   const search_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
                                reinterpret_cast<const unsigned char*>(string2), total};
-  {
-    // A match that begins at or after the lowest start contains the program's required
-    // literals there. Moving a forward start onto a literal is safe only where every byte
-    // begins a character.
-    std::int32_t lowest = range >= 0 ? start : start + range;
-    if (lowest < 0) lowest = 0;
-    std::int32_t earliest =
-        required_literals_start(pattern, subject.part1, size1, subject.part2, lowest, stop);
-    if (earliest < 0) return -1;
-    if (range > 0 && earliest > start && single_byte_kind()) {
-      if (earliest - start > range) return -1;
-      range -= earliest - start;
-      start = earliest;
-    }
-  }
   const unsigned fast = ~disabled_fast_paths;
   const unsigned char* map = pattern->char_map;
   const bool single_byte = single_byte_kind();
@@ -106,6 +91,23 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
       pattern->code_length >= 2u + pattern->code[1] && fastmap[pattern->code[2]] != 0) {
     leading_literal = pattern->code + 2;
     leading_literal_length = pattern->code[1];
+  }
+  // A program that is one literal is looked for by the leading-literal skip alone.
+  if (leading_literal == nullptr ||
+      pattern->code_length != 2u + static_cast<std::uint32_t>(leading_literal_length)) {
+    // A match that begins at or after the lowest start contains the program's required
+    // literals there. Moving a forward start onto a literal is safe only where every byte
+    // begins a character.
+    std::int32_t lowest = range >= 0 ? start : start + range;
+    if (lowest < 0) lowest = 0;
+    std::int32_t earliest =
+        required_literals_start(pattern, subject.part1, size1, subject.part2, lowest, stop);
+    if (earliest < 0) return -1;
+    if (range > 0 && earliest > start && single_byte) {
+      if (earliest - start > range) return -1;
+      range -= earliest - start;
+      start = earliest;
+    }
   }
   backtrack_budget budget = budget_for(total);
   program_plan plan;
