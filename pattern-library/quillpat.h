@@ -376,7 +376,12 @@ QUILLPAT_API std::int32_t re_match(compiled_pattern* pattern, const char* string
 // backtracking budget, see re_max_failures). With a fastmap (computed here
 // when fastmap_valid is clear) positions whose byte cannot begin a match are skipped; without
 // one every position is tried. A pattern that begins with \` is tried only at position 0.
-// The trail byte of a double-byte character is never tried.
+// The trail byte of a double-byte character is never tried. Positions that cannot begin a match
+// are also passed over without the matcher, with or without a fastmap: where a literal that
+// every match contains is missing, where none of the literals that begin a pattern's
+// alternatives stands, and inside a line for a pattern that begins with ^. The answer is the
+// one of trying them, except that a search may answer where trying them would run out of its
+// budget (-2).
 QUILLPAT_API std::int32_t re_search_2(compiled_pattern* pattern, const char* string1,
                                       std::int32_t size1, const char* string2,
                                       std::int32_t size2, std::int32_t start, std::int32_t range,
