@@ -122,7 +122,6 @@ const path_choice choices[] = {
     {"start bytes", FAST_PATH_START_BYTES},
     {"line starts", FAST_PATH_LINE_STARTS},
     {"alternatives", FAST_PATH_ALTERNATIVES},
-    {"loops without failure points", FAST_PATH_LOOPS_WITHOUT_FAILURES},
     {"all", FAST_PATH_ALL},
 };
 
