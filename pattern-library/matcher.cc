@@ -124,8 +124,9 @@ class matcher {
   // ---- instructions
   unsigned char translate(unsigned char b) const { return map_ != nullptr ? map_[b] : b; }
   bool match_exact(std::int32_t at, std::int32_t count);
-  bool match_any();
-  bool match_set(std::int32_t at);
+  // Inlined: the rounds of a one-character loop call them for each byte.
+  [[gnu::always_inline]] inline bool match_any();
+  [[gnu::always_inline]] inline bool match_set(std::int32_t at);
   bool repeat_one_character_loop(std::int32_t at, std::int32_t exit, bool pops);
   bool match_backref(std::int32_t g);
   bool instruction_fits(std::int32_t at, std::int32_t size) const { return at + size <= length_; }
@@ -744,6 +745,15 @@ std::int32_t matcher::run(match_registers* regs) {
             p = at + 3;
             break;
           }
+          // A loop of one character needs no plan: each round consumes, and its end is decided
+          // from the program here, once for all its rounds.
+          if (one_character_size(code_, at + 3, length_) == target - 3 - (at + 3)) {
+            if (!push_failure(target, d_, 0)) return -2;
+            if (!repeat_one_character_loop(at, target, loop_end_pops(pattern_, at + 3, target - 3)))
+              return -2;
+            failed = true;
+            break;
+          }
           const program_site* loop = site_at(at);
           if (loop == nullptr || loop->kind != site_kind::loop) return -2;
           if (loop->body_may_be_empty) {
@@ -756,11 +766,6 @@ std::int32_t matcher::run(match_registers* regs) {
             break;
           }
           if (!push_failure(target, d_, 0)) return -2;
-          if (loop->one_character_body) {
-            if (!repeat_one_character_loop(at, target, loop->ends_by_popping)) return -2;
-            failed = true;
-            break;
-          }
           p = at + 3;
           break;
         }
@@ -772,7 +777,8 @@ std::int32_t matcher::run(match_registers* regs) {
           // x+ enters its first round here, past the failure jump of its later rounds.
           std::int32_t head = at + 3;
           if (target == at + 6 && head + 3 <= length_ && code_[head] == OP_FAIL_JUMP &&
-              heads_loop(head)) {
+              heads_loop(head) &&
+              one_character_size(code_, target, length_) != target_of(code_, head) - 3 - target) {
             const program_site* loop = site_at(head);
             if (loop == nullptr || loop->kind != site_kind::loop) return -2;
             if (loop->body_may_be_empty) {
@@ -875,6 +881,14 @@ std::int32_t matcher::run(match_registers* regs) {
   }
 }
 
+std::int32_t match_here(compiled_pattern* pattern, const subject_text& subject, std::int32_t pos,
+                        match_registers* regs, backtrack_budget* budget, program_plan* plan,
+                        std::int32_t known_end) {
+  matcher m(pattern, subject, pos, budget, plan);
+  m.know_end(known_end);
+  return m.run(regs);
+}
+
 }  // namespace
 
 std::int32_t re_match_2(compiled_pattern* pattern, const char* string1, std::int32_t size1,
@@ -902,8 +916,8 @@ namespace {
 
 std::int32_t match_from(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                         const char* string2, std::int32_t size2, std::int32_t pos,
-                        match_registers* regs, std::int32_t stop, std::int32_t known_end,
-                        backtrack_budget* budget, program_plan* plan) {
+                        match_registers* regs, std::int32_t stop, backtrack_budget* budget,
+                        program_plan* plan, std::int32_t known_end) {
   if (size1 < 0 || size2 < 0) return -1;
   std::int64_t total = static_cast<std::int64_t>(size1) + size2;
   if (total > std::numeric_limits<std::int32_t>::max()) return -1;
@@ -919,10 +933,9 @@ std::int32_t match_from(compiled_pattern* pattern, const char* string1, std::int
     size1 = 0;
   }
   subject_text subject{part1, size1, part2, static_cast<std::int32_t>(total), stop};
+  if (plan != nullptr) return match_here(pattern, subject, pos, regs, budget, plan, known_end);
   program_plan own_plan;
-  matcher m(pattern, subject, pos, budget, plan != nullptr ? plan : &own_plan);
-  m.know_end(known_end);
-  return m.run(regs);
+  return match_here(pattern, subject, pos, regs, budget, &own_plan, known_end);
 }
 
 }  // namespace
@@ -931,15 +944,15 @@ std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32
                       const char* string2, std::int32_t size2, std::int32_t pos,
                       match_registers* regs, std::int32_t stop, backtrack_budget* budget,
                       program_plan* plan) {
-  return match_from(pattern, string1, size1, string2, size2, pos, regs, stop, -1, budget, plan);
+  return match_from(pattern, string1, size1, string2, size2, pos, regs, stop, budget, plan, -1);
 }
 
 std::int32_t match_to_known_end(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                                 const char* string2, std::int32_t size2, std::int32_t pos,
                                 match_registers* regs, std::int32_t stop, std::int32_t known_end,
                                 backtrack_budget* budget) {
-  return match_from(pattern, string1, size1, string2, size2, pos, regs, stop, known_end, budget,
-                    nullptr);
+  return match_from(pattern, string1, size1, string2, size2, pos, regs, stop, budget, nullptr,
+                    known_end);
 }
 
 }  // namespace quillpat

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 #include "quillpat.h"
 
@@ -199,7 +200,9 @@ struct program_plan {
   program_plan() = default;
   program_plan(const program_plan&) = delete;
   program_plan& operator=(const program_plan&) = delete;
-  ~program_plan();
+  ~program_plan() {
+    if (sites != inline_storage) std::free(sites);
+  }
 
   // The site of the instruction at `at`, or null.
   const program_site* find(std::int32_t at) const;
@@ -207,6 +210,22 @@ struct program_plan {
 
 // Fills plan (built is set even when it failed).
 void build_program_plan(const compiled_pattern* pattern, program_plan* plan);
+
+// The length of the instruction at `at` when it always consumes exactly one character, else 0.
+std::int32_t one_character_size(const unsigned char* code, std::int32_t at, std::int32_t length);
+
+// Whether the end of the loop whose body is the one-character instruction at body may drop the
+// failure point of the round it ends: leaving the loop before the round could lead nowhere, as
+// nothing that follows can begin with the character the round consumed, or nothing follows (a
+// later end is then always longer).
+bool end_may_pop(const compiled_pattern* pattern, std::int32_t body, std::int32_t end);
+
+// How the end at `end` of a loop with a one-character body behaves: an OP_POP_JUMP always pops,
+// an OP_MAYBE_POP_JUMP when end_may_pop says so.
+inline bool loop_end_pops(const compiled_pattern* pattern, std::int32_t body, std::int32_t end) {
+  const unsigned char op = pattern->code[end];
+  return op == OP_POP_JUMP || (op == OP_MAYBE_POP_JUMP && end_may_pop(pattern, body, end));
+}
 
 // How many more failure points a match, or all the matches of one search, may resume at.
 // re_max_failures bounds only how many are pending at once, and a pattern such as \(a*\)*b can
@@ -244,7 +263,7 @@ struct start_byte_scan {
 };
 
 // The scan for this fastmap and char_map (null for none); computed again only when their bytes
-// differ from the last call's.
+// differ from the last call's in this thread.
 const start_byte_scan& start_bytes_for(const unsigned char* fastmap, const unsigned char* map);
 
 // The scan for the bytes b whose accept[b] is not 0.
@@ -264,9 +283,8 @@ enum fast_path : unsigned {
   FAST_PATH_START_BYTES = 1u << 1,       // the fastmap's skip, with its literal scans
   FAST_PATH_LINE_STARTS = 1u << 2,       // a program that begins with ^ tried at line starts
   FAST_PATH_ALTERNATIVES = 1u << 3,      // alternatives that each begin with a literal
-  FAST_PATH_LOOPS_WITHOUT_FAILURES = 1u << 4,
-  FAST_PATH_AUTOMATON = 1u << 5,         // one pass of every start at once (automaton.h)
-  FAST_PATH_ALL = (1u << 6) - 1,
+  FAST_PATH_AUTOMATON = 1u << 4,         // one pass of every start at once (automaton.h)
+  FAST_PATH_ALL = (1u << 5) - 1,
 };
 extern unsigned disabled_fast_paths;
 
@@ -279,6 +297,25 @@ std::int32_t required_literals_start(const compiled_pattern* pattern,
                                      const unsigned char* part1, std::int32_t size1,
                                      const unsigned char* part2, std::int32_t from,
                                      std::int32_t stop);
+
+// The literals that begin the alternatives of a program made of alternatives that all begin
+// with one (pointers into a per-thread copy of the program).
+struct alternative_literals {
+  static constexpr int most = 16;
+  const unsigned char* literal[most];
+  std::int32_t length[most];
+  int count = 0;
+};
+
+// The alternatives' literals of the program when there are at least two, else null (then, or
+// for a program too long to analyse, every place may begin a match).
+const alternative_literals* alternatives_of(const compiled_pattern* pattern);
+
+// The first position in [from, last] of the one-part text where one of the literals (from the
+// last alternatives_of call of this thread) stands wholly before stop, or -1.
+std::int32_t next_alternative_start(const alternative_literals* literals,
+                                    const unsigned char* text, std::int32_t from,
+                                    std::int32_t last, std::int32_t stop);
 
 // The program as text, one instruction a line ("   3  exact 1 \"a\""); malloc'd, the caller
 // frees it. Null when memory runs out.

@@ -35,7 +35,8 @@ std::int32_t instruction_size(const unsigned char* code, std::int32_t at, std::i
   return size != 0 && at + size <= length ? size : 0;
 }
 
-// The length of the instruction at `at` when it always consumes exactly one character, else 0.
+}  // namespace
+
 std::int32_t one_character_size(const unsigned char* code, std::int32_t at, std::int32_t length) {
   switch (code[at]) {
     case OP_ANY:
@@ -54,6 +55,8 @@ std::int32_t one_character_size(const unsigned char* code, std::int32_t at, std:
   }
 }
 
+namespace {
+
 // Whether every way through the body [from, to) consumes a character: it begins, past group
 // boundaries, with an instruction that always does. Anything else may be passed empty.
 bool body_always_consumes(const unsigned char* code, std::int32_t from, std::int32_t to) {
@@ -70,10 +73,8 @@ bool body_always_consumes(const unsigned char* code, std::int32_t from, std::int
   return false;
 }
 
-// Whether the end of the loop whose body is the one-character instruction at body may drop the
-// failure point of the round it ends: leaving the loop before the round could lead nowhere, as
-// nothing that follows can begin with the character the round consumed, or nothing follows (a
-// later end is then always longer).
+}  // namespace
+
 bool end_may_pop(const compiled_pattern* pattern, std::int32_t body, std::int32_t end) {
   const unsigned char* code = pattern->code;
   const auto length = static_cast<std::int32_t>(pattern->code_length);
@@ -92,6 +93,8 @@ bool end_may_pop(const compiled_pattern* pattern, std::int32_t body, std::int32_
   return !set_contains(code + body, member);
 }
 
+namespace {
+
 bool add_site(program_plan* plan, const program_site& site) {
   if (plan->count == program_plan::inline_sites ||
       (plan->count > program_plan::inline_sites && (plan->count & (plan->count - 1)) == 0)) {
@@ -108,10 +111,6 @@ bool add_site(program_plan* plan, const program_site& site) {
 }
 
 }  // namespace
-
-program_plan::~program_plan() {
-  if (sites != inline_storage) std::free(sites);
-}
 
 const program_site* program_plan::find(std::int32_t at) const {
   std::int32_t low = 0;
@@ -149,10 +148,8 @@ void build_program_plan(const compiled_pattern* pattern, program_plan* plan) {
         site.kind = site_kind::loop;
         site.one_character_body = one_character_size(code, body, length) == end - body;
         site.body_may_be_empty = !body_always_consumes(code, body, end);
-        site.ends_by_popping =
-            code[end] == OP_POP_JUMP ||
-            (code[end] == OP_MAYBE_POP_JUMP && site.one_character_body &&
-             end_may_pop(pattern, body, end));
+        site.ends_by_popping = code[end] == OP_POP_JUMP ||
+                               (site.one_character_body && loop_end_pops(pattern, body, end));
         if (site.body_may_be_empty) site.slot = plan->slots++;
         wanted = true;
       }

@@ -200,6 +200,7 @@ std::int32_t find_in_one_part(const required_literal& literal, const unsigned ch
   const std::int32_t n = literal.length;
   const std::int32_t k = literal.anchor;
   if (stop - from < n) return -1;
+
   const unsigned char* scan = text + from + k;
   const unsigned char* end = text + stop - (n - 1 - k);  // past the last place for the anchor
   while (scan < end) {
@@ -244,9 +245,12 @@ std::int32_t required_literals_start(const compiled_pattern* pattern,
                                      const unsigned char* part1, std::int32_t size1,
                                      const unsigned char* part2, std::int32_t from,
                                      std::int32_t stop) {
+  // An anchored program is tried at few starts, each of which fails at once where it must:
+  // scanning for its literals first would only add to that.
   if ((disabled_fast_paths & FAST_PATH_REQUIRED_LITERALS) != 0 || pattern->code == nullptr ||
       pattern->code_length == 0 ||
-      pattern->code_length > static_cast<std::uint32_t>(longest_analysed_program))
+      pattern->code_length > static_cast<std::uint32_t>(longest_analysed_program) ||
+      pattern->code[0] == OP_TEXT_START || pattern->code[0] == OP_LINE_START)
     return from;
   literal_plan& p = plan_for(pattern);
   const unsigned char* map = pattern->char_map;

@@ -23,40 +23,6 @@ struct search_subject {
   }
 };
 
-// The literals that begin the alternatives of a program made of alternatives that all begin
-// with one: at a position where none stands, every alternative fails at its first instruction
-// (each failure point is dropped before the next is pushed, and nothing is rewritten), so the
-// match fails there and leaves nothing behind.
-struct alternative_literals {
-  static constexpr int most = 16;
-  const unsigned char* literal[most];
-  std::int32_t length[most];
-  int count = 0;
-};
-
-void find_alternative_literals(const compiled_pattern* pattern, alternative_literals* out) {
-  const unsigned char* code = pattern->code;
-  const auto end = static_cast<std::int32_t>(pattern->code_length);
-  std::int32_t at = 0;
-  out->count = 0;
-  for (;;) {
-    bool more = at + 3 <= end && code[at] == OP_FAIL_JUMP;
-    std::int32_t alternative = more ? at + 3 : at;
-    // The next alternative follows the OP_ALT_JUMP that ends this one.
-    std::int32_t next = more ? target_of(code, at) : end;
-    if (more && (next - 3 <= alternative || next > end || code[next - 3] != OP_ALT_JUMP)) break;
-    if (alternative + 3 > end || code[alternative] != OP_EXACT || code[alternative + 1] == 0 ||
-        alternative + 2 + code[alternative + 1] > end || out->count == alternative_literals::most)
-      break;
-    out->literal[out->count] = code + alternative + 2;
-    out->length[out->count] = code[alternative + 1];
-    ++out->count;
-    if (!more) return;
-    at = next;
-  }
-  out->count = 0;
-}
-
 // The first place in haystack[0, size) where the n bytes of literal stand, or null: its first
 // byte by memchr, then the rest compared.
 const void* find_literal(const unsigned char* haystack, std::int32_t size,
@@ -112,28 +78,6 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
 
   const search_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
                                reinterpret_cast<const unsigned char*>(string2), total};
-  {
-    // A match that begins at or after the lowest start contains the program's required
-    // literals there. Moving a forward start onto a literal is safe only where every byte
-    // begins a character.
-    std::int32_t lowest = range >= 0 ? start : start + range;
-    if (lowest < 0) lowest = 0;
-    std::int32_t earliest =
-        required_literals_start(pattern, subject.part1, size1, subject.part2, lowest, stop);
-    if (earliest < 0) return -1;
-    if (range > 0 && earliest > start && single_byte_kind()) {
-      if (earliest - start > range) return -1;
-      range -= earliest - start;
-      start = earliest;
-    }
-  }
-  const std::int32_t first_start = start;
-  const std::int32_t first_range = range;
-  std::int32_t answer;
-  if (search_by_automaton(pattern, string1, size1, string2, size2, start, range, regs, stop,
-                          false, &answer))
-    return answer;
-
   const unsigned fast = ~disabled_fast_paths;
   const unsigned char* map = pattern->char_map;
   const bool single_byte = single_byte_kind();
@@ -149,18 +93,43 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
     leading_literal = pattern->code + 2;
     leading_literal_length = pattern->code[1];
   }
+  // A program that is one literal is looked for by the leading-literal skip alone.
+  if (leading_literal == nullptr ||
+      pattern->code_length != 2u + static_cast<std::uint32_t>(leading_literal_length)) {
+    // A match that begins at or after the lowest start contains the program's required
+    // literals there. Moving a forward start onto a literal is safe only where every byte
+    // begins a character.
+    std::int32_t lowest = range >= 0 ? start : start + range;
+    if (lowest < 0) lowest = 0;
+    std::int32_t earliest =
+        required_literals_start(pattern, subject.part1, size1, subject.part2, lowest, stop);
+    if (earliest < 0) return -1;
+    if (range > 0 && earliest > start && single_byte) {
+      if (earliest - start > range) return -1;
+      range -= earliest - start;
+      start = earliest;
+    }
+  }
+  const std::int32_t first_start = start;
+  const std::int32_t first_range = range;
+  std::int32_t answer;
+  if (search_by_automaton(pattern, string1, size1, string2, size2, start, range, regs, stop,
+                          false, &answer))
+    return answer;
   backtrack_budget budget = budget_for(total);
   program_plan plan;
-  alternative_literals alternatives;
-  if (single_byte && map == nullptr && leading_literal == nullptr &&
-      (fast & FAST_PATH_ALTERNATIVES) != 0)
-    find_alternative_literals(pattern, &alternatives);
+  // Only a program that begins with a failure jump is made of alternatives.
+  const alternative_literals* alternatives =
+      single_byte && map == nullptr && leading_literal == nullptr &&
+              pattern->code_length > 0 && pattern->code[0] == OP_FAIL_JUMP
+          ? alternatives_of(pattern)
+          : nullptr;
   auto some_alternative_at = [&](std::int32_t position) {
-    for (int i = 0; i < alternatives.count; ++i) {
-      std::int32_t n = alternatives.length[i];
+    for (int i = 0; i < alternatives->count; ++i) {
+      std::int32_t n = alternatives->length[i];
       if (position + n > stop) continue;
       std::int32_t k = 0;
-      while (k < n && subject.at(position + k) == alternatives.literal[i][k]) ++k;
+      while (k < n && subject.at(position + k) == alternatives->literal[i][k]) ++k;
       if (k == n) return true;
     }
     return false;
@@ -183,8 +152,17 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
       range -= line_start - start;
       start = line_start;
     }
+    if (alternatives != nullptr && range > 0 && size1 == 0 && start < total) {
+      std::int32_t next =
+          next_alternative_start(alternatives, subject.part2, start, start + range, stop);
+      if (next < 0) return -1;
+      range -= next - start;
+      start = next;
+    }
     if (fastmap != nullptr && start < total && !pattern->may_match_empty) {
-      if (range > 0) {
+      // A program that begins with ^ has its starts found at the line starts above: the
+      // fastmap only decides each of them.
+      if (range > 0 && !at_line_starts_only) {
         std::int32_t lim = 0;
         if (start < size1 && size1 <= start + range) lim = range - (size1 - start);
         const unsigned char* base = start < size1 ? subject.part1 + start
@@ -228,7 +206,7 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
         try_here = fastmap[b] != 0;
       }
     }
-    if (try_here && alternatives.count > 1 && start < total && !some_alternative_at(start))
+    if (try_here && alternatives != nullptr && start < total && !some_alternative_at(start))
       try_here = false;
     if (try_here) {
       if (range >= 0 && start == total && fastmap != nullptr && !pattern->may_match_empty)

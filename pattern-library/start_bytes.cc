@@ -1,7 +1,8 @@
 // The searcher's skip over bytes that cannot begin a match: the fastmap as the subject shows
 // it (through char_map), analysed into the fastest scan that finds exactly the same positions —
 // memchr for one byte, eight bytes a step for up to four bytes or one run of ASCII bytes, a
-// table otherwise. The analysis is kept while the fastmap and char_map hold the same bytes.
+// table otherwise. Each thread keeps its last analysis while the fastmap and char_map hold the
+// same bytes.
 #include <bit>
 #include <cstring>
 
@@ -19,12 +20,10 @@ struct start_byte_cache {
   start_byte_scan scan;
 };
 
-// Per thread, so that threads searching at once never share it.
-thread_local start_byte_cache cache;
-
-// The thread's copy, looked up once a call: the compiler would look the thread-local up again
-// at each use, in the loops too.
-[[gnu::noinline]] start_byte_cache& thread_cache() { return cache; }
+// One per thread: threads searching at once must not share what they are filling in. The
+// initial-exec model reaches it without a call on every search; it takes some 800 bytes of the
+// static block that the loader keeps for libraries, also for one opened later.
+thread_local start_byte_cache cache __attribute__((tls_model("initial-exec")));
 
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
@@ -71,7 +70,7 @@ void analyse(const unsigned char* fastmap, const unsigned char* map, start_byte_
 }  // namespace
 
 const start_byte_scan& start_bytes_for(const unsigned char* fastmap, const unsigned char* map) {
-  start_byte_cache& cached = thread_cache();
+  start_byte_cache& cached = cache;
   bool same = cached.filled && std::memcmp(cached.fastmap, fastmap, 256) == 0 &&
               (map == nullptr ? !cached.had_map
                               : cached.had_map && std::memcmp(cached.map, map, 256) == 0);

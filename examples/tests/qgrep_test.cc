@@ -114,6 +114,31 @@ TEST(Qgrep, LinesOfAnyLengthAcrossReadBlocks) {
   run_cases({{{"-c", "^"}, 1, "0\n", "", "no input, no line"}}, "", "");
 }
 
+// \(a*\)*\1b splits the a's among the loop's rounds in every way before it gives up on the line:
+// the search runs out of its budget, regexec says REG_ESPACE, and qgrep reports that line as an
+// error instead of counting it as not matching; the rest of that input goes unsearched, the
+// other files are searched.
+TEST(Qgrep, ASearchThatGivesUpIsAnErrorNotANonMatch) {
+  const std::string bomb = std::string(30, 'a') + "Mb\nab\n";
+  test_support::temporary_directory directory;
+  directory.write("bomb", bomb);
+  directory.write("plain", "aab\n");
+  const std::vector<qgrep_case> cases = {
+      {{"\\(a*\\)*\\1b", "bomb"}, 2, "", "qgrep: bomb:1: Memory exhausted\n",
+       "the line cannot be answered"},
+      {{"-c", "\\(a*\\)*\\1b", "bomb"}, 2, "", "qgrep: bomb:1: Memory exhausted\n",
+       "no count that would leave the line out"},
+      {{"-v", "\\(a*\\)*\\1b", "bomb"}, 2, "", "qgrep: bomb:1: Memory exhausted\n",
+       "nor is it selected by -v"},
+      {{"-c", "\\(a*\\)*\\1b", "bomb", "plain"}, 2, "plain:1\n",
+       "qgrep: bomb:1: Memory exhausted\n", "the other files are searched"},
+  };
+  run_cases(cases, "", directory.path());
+  run_cases({{{"\\(a*\\)*\\1b"}, 2, "", "qgrep: (standard input):1: Memory exhausted\n",
+              "standard input is named as grep names it"}},
+            bomb, "");
+}
+
 TEST(Qgrep, LinesThatCannotBeWrittenFailWithTwo) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
   for (const std::vector<std::string>& arguments :

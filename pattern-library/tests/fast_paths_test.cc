@@ -1,7 +1,7 @@
 // The searcher's fast paths against the matcher alone: each path, on by itself and all together,
 // gives the answer and registers of a search with no fastmap and every fast path off (which
-// tries every position), unless that search gives up (-2); and the required-literal check on
-// cases worked out by hand.
+// tries every position), unless that search gives up (-2); and the required-literal check and
+// the alternatives' literals on cases worked out by hand.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -60,6 +60,20 @@ const literal_case literal_cases[] = {
      "", "A\x83\x41-", 0, 4, to_the_end, 1},
     {"double-byte: its trail byte alone is not the character", MB_KIND_SJIS, "\x83\x41", false,
      "", "AA-\x41", 0, 4, to_the_end, -1},
+    {"alternatives: the first place one of them stands", 0, "about\\|which\\|the", false, "",
+     "a wh ab th which", 0, 16, to_the_end, 11},
+    {"alternatives: none stands", 0, "about\\|which", false, "", "abou whic wh", 0, 12,
+     to_the_end, -1},
+    {"alternatives: one cut off by stop", 0, "about\\|which", false, "", "xx which", 0, 8, 7,
+     -1},
+    {"alternatives: one beyond the range of starts", 0, "about\\|which", false, "", "xx which",
+     0, 1, to_the_end, -1},
+    {"alternatives: one-byte ones too", 0, "q\\|which", false, "", "whiq", 0, 4, to_the_end,
+     3},
+    {"alternatives: backward, the last", 0, "ab\\|cd", false, "", "ab cd ab", 8, -8,
+     to_the_end, 6},
+    {"alternatives: across the two parts", 0, "ab\\|cd", false, "xa", "bcd", 0, 5, to_the_end,
+     1},
 };
 
 TEST(RequiredLiterals, NoStartCanMatchWithoutThemAndTheAnswerIsTheMatchers) {
@@ -108,7 +122,6 @@ const path_choice choices[] = {
     {"start bytes", FAST_PATH_START_BYTES},
     {"line starts", FAST_PATH_LINE_STARTS},
     {"alternatives", FAST_PATH_ALTERNATIVES},
-    {"loops without failure points", FAST_PATH_LOOPS_WITHOUT_FAILURES},
     {"all", FAST_PATH_ALL},
 };
 

@@ -53,36 +53,49 @@ std::string answer_of(const regex_t& re, const char* subject) {
   return text;
 }
 
+// Every thread searches every pattern, each thread in another order, so that the records are
+// shared and what a search keeps per thread (the start-byte scan) differs between threads.
 TEST(SharedPattern, ThreadsSearchingOneRecordGetTheAnswersOfOne) {
-  for (const shared_case& c : shared_cases) {
-    regex_t re;
-    ASSERT_EQ(regcomp(&re, c.pattern, c.cflags), REG_OK) << c.pattern;
-    std::vector<std::string> expected;
-    for (const char* subject : subjects) expected.push_back(answer_of(re, subject));
-    const regex_t record = re;
-    const std::string program(reinterpret_cast<const char*>(re.code), re.code_length);
+  constexpr std::size_t pattern_count = std::size(shared_cases);
+  regex_t records[pattern_count];
+  std::vector<std::string> expected[pattern_count];
+  regex_t before[pattern_count];
+  std::string programs[pattern_count];
+  for (std::size_t p = 0; p < pattern_count; ++p) {
+    ASSERT_EQ(regcomp(&records[p], shared_cases[p].pattern, shared_cases[p].cflags), REG_OK)
+        << shared_cases[p].pattern;
+    for (const char* subject : subjects) expected[p].push_back(answer_of(records[p], subject));
+    before[p] = records[p];
+    programs[p].assign(reinterpret_cast<const char*>(records[p].code), records[p].code_length);
+  }
 
-    constexpr int threads = 4;
-    std::vector<int> wrong(threads, 0);
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
-      workers.emplace_back([&, t] {
-        for (int round = 0; round < 50; ++round)
+  constexpr int threads = 4;
+  std::vector<int> wrong(threads, 0);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int round = 0; round < 30; ++round)
+        for (std::size_t k = 0; k < pattern_count; ++k) {
+          const std::size_t p = (k + static_cast<std::size_t>(t) * 3) % pattern_count;
           for (std::size_t i = 0; i < std::size(subjects); ++i) {
-            if (answer_of(re, subjects[i]) != expected[i]) ++wrong[t];
+            if (answer_of(records[p], subjects[i]) != expected[p][i]) ++wrong[t];
             auto size = static_cast<std::int32_t>(std::strlen(subjects[i]));
-            if ((re_search(&re, subjects[i], size, 0, size, nullptr) >= 0) !=
-                (expected[i][0] == '0'))
+            if ((re_search(&records[p], subjects[i], size, 0, size, nullptr) >= 0) !=
+                (expected[p][i][0] == '0'))
               ++wrong[t];
           }
-      });
-    }
-    for (std::thread& worker : workers) worker.join();
-    for (int t = 0; t < threads; ++t) EXPECT_EQ(wrong[t], 0) << c.pattern << ", thread " << t;
-    EXPECT_EQ(std::memcmp(&record, &re, sizeof record), 0) << c.pattern;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(re.code), re.code_length), program)
-        << c.pattern;
-    regfree(&re);
+        }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (int t = 0; t < threads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+  for (std::size_t p = 0; p < pattern_count; ++p) {
+    const char* text = shared_cases[p].pattern;
+    EXPECT_EQ(std::memcmp(&before[p], &records[p], sizeof(regex_t)), 0) << text;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(records[p].code), records[p].code_length),
+              programs[p])
+        << text;
+    regfree(&records[p]);
   }
 }
 
