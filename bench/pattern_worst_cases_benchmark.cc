@@ -1,8 +1,8 @@
 // Searches that a backtracking matcher answers in quadratic or worse time: a*b over 50,000 a's
 // and a "c", (a*)*b over 2,700 a's and a "c", [^=]+=(.*) over a 20 KB line without "=", and
 // three vowels joined by .* over a 9 KB line, each through regexec and re_search, with and
-// without registers. The same searches with the automaton switched off (the matcher at every
-// start) are the baseline, run once each: they take seconds.
+// without registers: with every fast path, with the automaton as the only one, and, as the
+// baseline, with none (the matcher at every start, run once each: they take seconds).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -45,21 +45,29 @@ const worst_case* cases() {
 }
 constexpr int case_count = 4;
 
-struct automaton_setting {
-  explicit automaton_setting(bool on) {
-    quillpat::disabled_fast_paths = on ? 0u : unsigned{quillpat::FAST_PATH_AUTOMATON};
+enum class fast_paths { all, automaton_only, none };
+const char* const fast_path_names[] = {"", "/automaton_only", "/matcher_only"};
+
+struct fast_path_setting {
+  explicit fast_path_setting(fast_paths which) {
+    quillpat::disabled_fast_paths =
+        which == fast_paths::all ? 0u
+        : which == fast_paths::none
+            ? unsigned{quillpat::FAST_PATH_ALL}
+            : unsigned{quillpat::FAST_PATH_ALL} & ~unsigned{quillpat::FAST_PATH_AUTOMATON};
   }
-  ~automaton_setting() { quillpat::disabled_fast_paths = 0; }
+  ~fast_path_setting() { quillpat::disabled_fast_paths = 0; }
 };
 
-void through_regexec(benchmark::State& state, int which, bool registers, bool automaton) {
-  const worst_case& c = cases()[which];
+void through_regexec(benchmark::State& state, int pattern_index, bool registers,
+                     fast_paths which) {
+  const worst_case& c = cases()[pattern_index];
   quillpat::regex_t re{};
   if (quillpat::regcomp(&re, c.pattern, quillpat::REG_EXTENDED) != 0) {
     state.SkipWithError("regcomp failed");
     return;
   }
-  automaton_setting setting(automaton);
+  fast_path_setting setting(which);
   quillpat::regmatch_t matches[4];
   int result = 0;
   for (auto _ : state) {
@@ -70,8 +78,9 @@ void through_regexec(benchmark::State& state, int which, bool registers, bool au
   quillpat::regfree(&re);
 }
 
-void through_re_search(benchmark::State& state, int which, bool registers, bool automaton) {
-  const worst_case& c = cases()[which];
+void through_re_search(benchmark::State& state, int pattern_index, bool registers,
+                       fast_paths which) {
+  const worst_case& c = cases()[pattern_index];
   quillpat::compiled_pattern pattern{};
   unsigned char fastmap[256];
   pattern.fastmap = fastmap;
@@ -81,7 +90,7 @@ void through_re_search(benchmark::State& state, int which, bool registers, bool 
     state.SkipWithError("re_compile_pattern failed");
     return;
   }
-  automaton_setting setting(automaton);
+  fast_path_setting setting(which);
   quillpat::match_registers regs{};
   const auto size = static_cast<std::int32_t>(c.subject.size());
   std::int32_t result = 0;
@@ -98,23 +107,23 @@ void through_re_search(benchmark::State& state, int which, bool registers, bool 
 }
 
 void register_all() {
-  for (int which = 0; which < case_count; ++which) {
-    const std::string name = cases()[which].name;
-    for (bool automaton : {true, false}) {
+  for (int pattern_index = 0; pattern_index < case_count; ++pattern_index) {
+    const std::string name = cases()[pattern_index].name;
+    for (fast_paths which : {fast_paths::all, fast_paths::automaton_only, fast_paths::none}) {
       for (bool registers : {false, true}) {
         const std::string suffix = std::string(registers ? "/registers" : "/no_registers") +
-                                   (automaton ? "" : "/matcher_only");
+                                   fast_path_names[static_cast<int>(which)];
         auto* a = benchmark::RegisterBenchmark(
             ("regexec/" + name + suffix).c_str(), [=](benchmark::State& state) {
-              through_regexec(state, which, registers, automaton);
+              through_regexec(state, pattern_index, registers, which);
             });
         auto* b = benchmark::RegisterBenchmark(
             ("re_search/" + name + suffix).c_str(), [=](benchmark::State& state) {
-              through_re_search(state, which, registers, automaton);
+              through_re_search(state, pattern_index, registers, which);
             });
         for (auto* run : {a, b}) {
           run->Unit(benchmark::kMillisecond);
-          if (!automaton) run->Iterations(1);
+          if (which == fast_paths::none) run->Iterations(1);
         }
       }
     }
