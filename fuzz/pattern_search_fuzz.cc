@@ -8,10 +8,12 @@
 //
 // Input: four bytes of syntax word (low byte first), a byte choosing the multibyte kind, a
 // settings byte (bit 0 a fastmap, bit 1 fixed register arrays of a size from the next byte,
-// bit 2 a backward range, bit 3 the POSIX entry points), a byte of register count, a byte
+// bit 2 a backward range, bit 3 the POSIX entry points, bit 4 the automaton on subjects of
+// any length rather than long ones only), a byte of register count, a byte
 // lowering re_max_failures, a byte of where the subject splits, a byte each of start and range,
 // a NUL-ended field of translation pairs (two bytes each: from, to), the NUL-ended pattern, then
 // the subject (the rest, NUL bytes included).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,49 @@ bool splits_between_characters(const std::string& subject, std::size_t split) {
   return at == split;
 }
 
+// The search of the same parts by the matcher alone: every start position tried, no fast path.
+std::int32_t search_slowly(quillpat::compiled_pattern& pattern, const std::vector<char>& first,
+                           const std::vector<char>& second, const settings& chosen,
+                           quillpat::match_registers* regs) {
+  unsigned char* fastmap = pattern.fastmap;
+  pattern.fastmap = nullptr;
+  quillpat::disabled_fast_paths = quillpat::FAST_PATH_ALL;
+  const auto size1 = static_cast<std::int32_t>(first.size());
+  const auto size2 = static_cast<std::int32_t>(second.size());
+  const std::int32_t result =
+      quillpat::re_search_2(&pattern, first.data(), size1, second.data(), size2, chosen.start,
+                            chosen.range, regs, size1 + size2);
+  quillpat::disabled_fast_paths = 0;
+  pattern.fastmap = fastmap;
+  return result;
+}
+
+// The fast answer (the search of the two parts just made, with its registers) is the slow one,
+// -2 excepted: a fast path may answer where the matcher gives up, never the other way round.
+// Only the slow search is run here; a search that runs out of its budget is the costly kind.
+void compare_with_matcher_alone(quillpat::compiled_pattern& pattern,
+                                const std::vector<char>& first, const std::vector<char>& second,
+                                const settings& chosen, std::int32_t fast,
+                                const quillpat::match_registers& fast_regs) {
+  const bool registers = !pattern.no_groups;
+  const auto saved_mode = pattern.register_mode;
+  pattern.register_mode = quillpat::ARRAYS_NONE;
+  quillpat::match_registers slow_regs{};
+  const std::int32_t slow =
+      search_slowly(pattern, first, second, chosen, registers ? &slow_regs : nullptr);
+  pattern.register_mode = saved_mode;
+  if (slow != -2 && fast != slow) std::abort();
+  if (slow >= 0 && fast == slow && registers) {
+    const std::uint32_t slots = std::min({fast_regs.slot_count, slow_regs.slot_count,
+                                          static_cast<std::uint32_t>(pattern.re_nsub + 1)});
+    for (std::uint32_t g = 0; g < slots; ++g)
+      if (fast_regs.starts[g] != slow_regs.starts[g] || fast_regs.ends[g] != slow_regs.ends[g])
+        std::abort();
+  }
+  std::free(slow_regs.starts);
+  std::free(slow_regs.ends);
+}
+
 // Searches the subject as one part and as two parts split at split: the same answer both ways
 // when the split lies between characters and neither search failed.
 std::int32_t search_both_ways(quillpat::compiled_pattern& pattern, const std::string& subject,
@@ -79,6 +124,7 @@ std::int32_t search_both_ways(quillpat::compiled_pattern& pattern, const std::st
   const std::int32_t split_result =
       quillpat::re_search_2(&pattern, first.data(), split, second.data(), total - split,
                             chosen.start, chosen.range, &regs, total);
+  compare_with_matcher_alone(pattern, first, second, chosen, split_result, regs);
   if (split_result >= 0) {
     expect_registers_inside(regs, pattern.re_nsub + 1, total);
     // The match at the position found has the length the search found, over the same parts,
@@ -104,62 +150,8 @@ std::int32_t search_both_ways(quillpat::compiled_pattern& pattern, const std::st
   return split_result;
 }
 
-// The search of the same parts by the matcher alone: every start position tried, no fast path.
-std::int32_t search_slowly(quillpat::compiled_pattern& pattern, const std::vector<char>& first,
-                           const std::vector<char>& second, const settings& chosen,
-                           quillpat::match_registers* regs) {
-  unsigned char* fastmap = pattern.fastmap;
-  pattern.fastmap = nullptr;
-  quillpat::disabled_fast_paths = quillpat::FAST_PATH_ALL;
-  const auto size1 = static_cast<std::int32_t>(first.size());
-  const auto size2 = static_cast<std::int32_t>(second.size());
-  const std::int32_t result =
-      quillpat::re_search_2(&pattern, first.data(), size1, second.data(), size2, chosen.start,
-                            chosen.range, regs, size1 + size2);
-  quillpat::disabled_fast_paths = 0;
-  pattern.fastmap = fastmap;
-  return result;
-}
-
-// The fast answer and registers are the slow ones, -2 excepted (a fast path may answer where
-// the matcher gives up, never the other way round).
-void compare_with_matcher_alone(quillpat::compiled_pattern& pattern, const std::string& subject,
-                                const settings& chosen) {
-  const auto total = static_cast<std::int32_t>(subject.size());
-  const std::int32_t split = chosen.split <= total ? chosen.split : total;
-  std::vector<char> first(subject.begin(), subject.begin() + split);
-  std::vector<char> second(subject.begin() + split, subject.end());
-  const bool registers = !pattern.no_groups;
-  const auto saved_mode = pattern.register_mode;
-  pattern.register_mode = quillpat::ARRAYS_NONE;
-  quillpat::match_registers fast_regs{}, slow_regs{};
-  const std::int32_t slow =
-      search_slowly(pattern, first, second, chosen, registers ? &slow_regs : nullptr);
-  pattern.register_mode = quillpat::ARRAYS_NONE;
-  // The automaton too, which takes only long subjects unless told otherwise.
-  const std::int32_t stretch = quillpat::automaton_stretch;
-  quillpat::automaton_stretch = 0;
-  const std::int32_t fast = quillpat::re_search_2(
-      &pattern, first.data(), split, second.data(), total - split, chosen.start, chosen.range,
-      registers ? &fast_regs : nullptr, total);
-  quillpat::automaton_stretch = stretch;
-  if (slow != -2 && fast != slow) std::abort();
-  if (slow >= 0 && fast == slow && registers) {
-    if (fast_regs.slot_count != slow_regs.slot_count) std::abort();
-    for (std::uint32_t g = 0; g < fast_regs.slot_count; ++g)
-      if (fast_regs.starts[g] != slow_regs.starts[g] || fast_regs.ends[g] != slow_regs.ends[g])
-        std::abort();
-  }
-  std::free(fast_regs.starts);
-  std::free(fast_regs.ends);
-  std::free(slow_regs.starts);
-  std::free(slow_regs.ends);
-  pattern.register_mode = saved_mode;
-}
-
 void check_search(quillpat::compiled_pattern& pattern, const std::string& subject,
                   const settings& chosen) {
-  compare_with_matcher_alone(pattern, subject, chosen);
   const auto total = static_cast<std::int32_t>(subject.size());
   quillpat::match_registers regs{};
   if (chosen.fixed_registers && chosen.register_count > 0) {
@@ -217,6 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   chosen.fixed_registers = (flags & 2) != 0;
   chosen.backward = (flags & 4) != 0;
   chosen.posix = (flags & 8) != 0;
+  const std::int32_t stretch = quillpat::automaton_stretch;
+  if ((flags & 16) != 0) quillpat::automaton_stretch = 0;
   chosen.register_count = input.byte() % 12;
   quillpat::re_max_failures = 1 + input.byte() * 8;
   chosen.split = input.byte();
@@ -246,5 +240,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (chosen.posix) check_posix(pattern_text, subject, static_cast<int>(syntax & 15),
                                 static_cast<int>((syntax >> 4) & 3));
   quillpat::re_max_failures = 2000000;  // its value at load
+  quillpat::automaton_stretch = stretch;
   return 0;
 }

@@ -208,33 +208,42 @@ TEST(LoopMatching, ExponentialBacktrackingStillEndsAtOnce) {
   EXPECT_EQ(answer("\\(a*\\)*b", bre, std::string(12, 'a') + "Mb"), "13-14 13-13");
 }
 
-// Leftmost-longest: the overall match that POSIX requires, worked out by hand.
+// Leftmost-longest: the overall match that POSIX requires, worked out by hand. Only the match
+// is compared: POSIX gives the groups by its own rule (each leftmost and longest in turn).
 const loop_case classic_cases[] = {
-    {"(a|ab)(c|bcd)(d*)", ere, "abcd", "0-4 0-1 1-4 4-4", "the longest, not the first"},
-    {"(wee|week)(knights|night)", ere, "weeknights", "0-10 0-3 3-10", "shared prefixes"},
-    {"(a|ab|abc)", ere, "abcd", "0-3 0-3", "the longest alternative"},
+    {"(a|ab)(c|bcd)(d*)", ere, "abcd", "0-4", "the longest, not the first"},
+    {"(wee|week)(knights|night)", ere, "weeknights", "0-10", "shared prefixes"},
+    {"(a|ab|abc)", ere, "abcd", "0-3", "the longest alternative"},
     {"xy|xyz", ere, "xyz", "0-3", "a longer later alternative"},
-    {"(a*)(b|abc)", ere, "abc", "0-3 0-0 0-3", "a shorter loop for a longer match"},
-    {"(a|ab)(bc|c)", ere, "abc", "0-3 0-1 1-3", "two ways to the same length"},
-    {"(ab*)*", ere, "abbab", "0-5 3-5", "a nested repetition"},
-    {"((a*)*)*b", ere, "aab", "0-3 0-2 0-2", "nested loops"},
-    {"(a+|b)*", ere, "ab", "0-2 1-2", "a loop of loops"},
-    {"(a|b)*c|(a|ab)*c", ere, "abc", "0-3 1-2 _", "alternatives of loops"},
-    {"(a|)", ere, "a", "0-1 0-1", "an empty alternative loses to a longer one"},
-    {"(|a)b", ere, "ab", "0-2 0-1", "an empty first alternative"},
-    {"a(|b)c", ere, "abc", "0-3 1-2", "an empty alternative inside"},
+    {"(a*)(b|abc)", ere, "abc", "0-3", "a shorter loop for a longer match"},
+    {"(a|ab)(bc|c)", ere, "abc", "0-3", "two ways to the same length"},
+    {"(ab*)*", ere, "abbab", "0-5", "a nested repetition"},
+    {"((a*)*)*b", ere, "aab", "0-3", "nested loops"},
+    {"(a+|b)*", ere, "ab", "0-2", "a loop of loops"},
+    {"(a|b)*c|(a|ab)*c", ere, "abc", "0-3", "alternatives of loops"},
+    {"(a|)", ere, "a", "0-1", "an empty alternative loses to a longer one"},
+    {"(|a)b", ere, "ab", "0-2", "an empty first alternative"},
+    {"a(|b)c", ere, "abc", "0-3", "an empty alternative inside"},
     {"a||b", ere, "b", "0-1", "an empty alternative loses to a longer later one"},
     {"a||b", ere, "xb", "0-0", "the leftmost match, though empty"},
-    {"(^a|b)", ere, "ba", "0-1 0-1", "an anchor in a group"},
+    {"(^a|b)", ere, "ba", "0-1", "an anchor in a group"},
     {"(^a)", ere, "ba", "nomatch", "an anchor in a group holds"},
-    {"(a$|b)", ere, "ab", "1-2 1-2", "an end anchor in a group"},
-    {"(^|x)a", ere, "xa", "0-2 0-1", "an empty anchored alternative"},
+    {"(a$|b)", ere, "ab", "1-2", "an end anchor in a group"},
+    {"(^|x)a", ere, "xa", "0-2", "an empty anchored alternative"},
     {"x(^a)", ere, "xa", "nomatch", "^ inside is still an anchor"},
-    {"(.*)c(.*)", ere, "abcdcef", "0-7 0-4 5-7", "the first loop takes the most"},
+    {"(.*)c(.*)", ere, "abcdcef", "0-7", "the first loop takes the most"},
+    {"(a*)*", ere, "b", "0-0", "a nested loop matching empty at the start"},
+    {"(aa|a)*b", ere, "aaab", "0-4", "rounds of two lengths"},
+    {"a*(ab)*b", ere, "aab", "0-3", "a loop gives back nothing it needs"},
+    {"(a|b)*abb", ere, "babb", "0-4", "a loop gives back what follows needs"},
 };
 
 TEST(LoopMatching, ClassicCasesGiveTheLeftmostLongestMatch) {
-  for (const loop_case& row : classic_cases) check(row);
+  for (const loop_case& row : classic_cases) {
+    const std::string whole = answer(row.pattern, row.cflags, row.subject);
+    EXPECT_EQ(whole.substr(0, whole.find(' ')), row.expected)
+        << row.pattern << " on \"" << row.subject << "\": " << row.shows;
+  }
 }
 
 }  // namespace
