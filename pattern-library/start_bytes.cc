@@ -12,9 +12,10 @@ namespace quillpat {
 
 namespace {
 
+// All zero to begin with (not filled), so that it needs no initialisation when a thread starts.
 struct start_byte_cache {
-  bool filled = false;
-  bool had_map = false;
+  bool filled;
+  bool had_map;
   unsigned char fastmap[256];
   unsigned char map[256];
   start_byte_scan scan;
@@ -23,7 +24,7 @@ struct start_byte_cache {
 // One per thread: threads searching at once must not share what they are filling in. The
 // initial-exec model reaches it without a call on every search; it takes some 800 bytes of the
 // static block that the loader keeps for libraries, also for one opened later.
-thread_local start_byte_cache cache __attribute__((tls_model("initial-exec")));
+constinit thread_local start_byte_cache cache __attribute__((tls_model("initial-exec"))) = {};
 
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t high_bits = 0x8080808080808080u;
