@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "program_runs.h"
+#include "write_recorder.h"
 
 namespace program_tests {
 namespace {
@@ -180,6 +181,36 @@ TEST(Expression, LongChainsAreEvaluated) {
     ASSERT_TRUE(result.exited) << "killed by signal " << result.signal;
     EXPECT_EQ(result.status, r.status) << r.argv->size() << " operands";
     EXPECT_EQ(result.err, "");
+  }
+}
+
+// Parallel jobs share one standard error: a diagnostic must reach it in one write.
+TEST(Expression, ASyntaxMessageIsOneWrite) {
+  const std::string long_operand(5000, 'y');
+  struct row {
+    std::vector<std::string> argv;
+    std::string err;
+    bool whole;  // in one write; otherwise only the bytes and their order count
+  } rows[] = {
+      {{"test", "x", "y", "z"}, "test: y: binary operator expected\n", true},
+      {{"test", "(", "a", "b", "c"}, "test: ')' expected, found b\n", true},
+      {{"test", "5x", "-eq", "5"}, "test: integer expression expected before -eq\n", true},
+      {{"test", "x", long_operand, "z"}, "test: " + long_operand + ": binary operator expected\n",
+       false},
+  };
+  for (const row& r : rows) {
+    test_support::write_recorder recorder;
+    test_support::process_result result =
+        run(r.argv, {}, "", [&recorder] { recorder.attach_as(2); });
+    ASSERT_TRUE(result.exited) << describe_run(r.argv, result);
+    EXPECT_EQ(result.status, 1);
+    std::vector<std::string> writes = recorder.writes();
+    std::string joined;
+    for (const std::string& piece : writes) joined += piece;
+    EXPECT_EQ(joined, r.err);
+    if (r.whole) {
+      EXPECT_EQ(writes.size(), 1u) << r.err;
+    }
   }
 }
 
