@@ -87,3 +87,5 @@ endif()
 quill_check_pkg_config(${LIBDIR}/pkgconfig ${WORK}/pkg-config "${CXX}" "${FLAGS}")
 quill_check_cmake_package(${LIBDIR}/cmake/quillkit ${WORK}/cmake-package "${CXX}" "${FLAGS}" ${GENERATOR}
                           ${MAKE_PROGRAM})
+quill_check_examples(${LIBDIR}/cmake/quillkit ${SOURCE} ${WORK}/examples "${CXX}" "${FLAGS}"
+                     ${GENERATOR} ${MAKE_PROGRAM})
