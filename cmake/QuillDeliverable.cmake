@@ -4,7 +4,9 @@
 
 add_library(quill_deliverable_flags INTERFACE)
 target_compile_options(quill_deliverable_flags INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
+  # Lets the program, which links the libraries' archives, leave out what it never calls.
+  -ffunction-sections -fdata-sections)
 target_link_options(quill_deliverable_flags INTERFACE -Wl,--as-needed)
 # The fuzz build links the sanitizer runtimes into the executables only, where the libraries
 # find them at load time.
@@ -77,14 +79,17 @@ function(quill_add_export_test target exports_file)
                        ${target}.exports.detects-unlisted-symbol PROPERTIES WILL_FAIL TRUE)
 endfunction()
 
-# quill_add_needed_test(TARGET): the NEEDED entries of TARGET name only the C library, libm and
-# the package's own libraries. Sanitized builds add their runtimes, so the test is left out there.
+# quill_add_needed_test(TARGET [C_LIBRARY_ONLY]): the NEEDED entries of TARGET name only the C
+# library, libm and the package's own libraries; with C_LIBRARY_ONLY, only the C library, as a
+# plain C program needs. Sanitized builds add their runtimes, so the test is left out there.
 function(quill_add_needed_test target)
+  cmake_parse_arguments(arg "C_LIBRARY_ONLY" "" "" ${ARGN})
   if(NOT GTest_FOUND OR QUILL_SANITIZE)
     return()
   endif()
   add_test(NAME ${target}.needed
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -DREADELF=${CMAKE_READELF}
+            -DC_LIBRARY_ONLY=${arg_C_LIBRARY_ONLY}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_needed.cmake)
 endfunction()
 

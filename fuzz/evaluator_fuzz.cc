@@ -52,7 +52,7 @@ std::vector<char*> vector_of(std::vector<std::string>& texts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::reserve_stack_room();
+  platform::reserve_stack_room(-1);  // the inputs to come may have any count
   quillcore::get_dbcs_lead();
   quillcore::set_program_name("test");
   fuzzing::silence_standard_error();

@@ -1,4 +1,4 @@
-// The stack limit of the running process, raised once at start-up.
+// The stack limit of the running process, raised at start-up when the arguments could need it.
 #include "stack_room.h"
 
 #include <sys/resource.h>
@@ -13,9 +13,15 @@ namespace {
 // the gap the kernel leaves below the stack.
 constexpr rlim_t wanted_stack_bytes = rlim_t{64} << 20;
 
+// Each nesting level takes at least one argument, so the count bounds the depth. So few levels
+// need well under 256 KiB of stack, sanitized builds included, which any usable limit gives:
+// most runs have a handful of arguments, and asking costs two system calls at every start.
+constexpr int arguments_any_stack_holds = 256;
+
 }  // namespace
 
-void reserve_stack_room() {
+void reserve_stack_room(int argument_count) {
+  if (argument_count >= 0 && argument_count <= arguments_any_stack_holds) return;
   rlimit limit{};
   if (getrlimit(RLIMIT_STACK, &limit) != 0) return;
   if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted_stack_bytes) return;
