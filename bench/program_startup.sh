@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time of `test -n x` against a C program that only calls setlocale, and of the German
-# error path against the English one, measured side by side: all of them alternate within each
-# round, so a busy machine slows them alike. Each figure is the median over the rounds of the
+# error path against the English one, measured side by side: the commands take turns run by
+# run, so a busy machine slows them alike. Each figure is the median over the rounds of the
 # mean time of one run; the targets are the ratios 1.10 and 1.05.
 #
 #   bench/program_startup.sh [BUILD_DIR [OTHER_BUILD_DIR]]
@@ -28,26 +28,22 @@ cc=${CC:-cc}
 "$cc" -O2 -o "$work/baseline" "$here/program_startup/baseline.c"
 "$cc" -O2 -o "$work/spawn_loop" "$here/program_startup/spawn_loop.c"
 
-# Each run's environment is the caller's without the variables that choose messages, so the
-# English run finds no catalogue and the German one only the tree's own.
-plain=(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG -u FERRINLOCALEDIR)
-spawn() { "${plain[@]}" "$@" 2>/dev/null; }
-
+# Every command runs in the caller's environment without the variables that choose messages,
+# so the English run finds no catalogue and the German one only the tree's own. The commands
+# take turns run by run (spawn_loop), and each round gives one mean per command.
+commands=("$work/baseline")
+names=(baseline)
+for tree in "$build" $other_build; do
+  prefix=""
+  [ "$tree" = "$build" ] || prefix=other_
+  commands+=(-- "$tree/bin/test" -n x -- "$tree/bin/test" 1 -eq x -- LANGUAGE=de "$tree/bin/test" 1 -eq x)
+  names+=("${prefix}true" "${prefix}english" "${prefix}german")
+done
 declare -A times
-names=(baseline true english german)
-[ -n "$other_build" ] && names+=(other_true other_english other_german)
 for ((round = 0; round < rounds; ++round)); do
-  times[baseline]+=" $(spawn "$work/spawn_loop" "$count" "$work/baseline")"
-  for prefix in "" other_; do
-    tree=$build
-    if [ -n "$prefix" ]; then
-      [ -n "$other_build" ] || continue
-      tree=$other_build
-    fi
-    times[${prefix}true]+=" $(spawn "$work/spawn_loop" "$count" "$tree/bin/test" -n x)"
-    times[${prefix}english]+=" $(spawn "$work/spawn_loop" "$count" "$tree/bin/test" 1 -eq x)"
-    times[${prefix}german]+=" $(spawn LANGUAGE=de "$work/spawn_loop" "$count" "$tree/bin/test" 1 -eq x)"
-  done
+  mapfile -t means < <(env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG -u FERRINLOCALEDIR \
+                         "$work/spawn_loop" "$count" "${commands[@]}" 2>/dev/null)
+  for i in "${!names[@]}"; do times[${names[$i]}]+=" ${means[$i]}"; done
 done
 
 median() { printf '%s\n' $1 | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
