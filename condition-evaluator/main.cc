@@ -6,7 +6,6 @@
 #include <clocale>
 
 #include "argument_expansion.h"
-#include "stack_room.h"
 #include "argument_state.h"
 #include "evaluator.h"
 #include "messages.h"
@@ -70,7 +69,6 @@ int run(int count, char** vector) {
 // program never does; so a run reads no zone file.
 int main(int argc, char** argv) {
   platform::expand_arguments(argc, argv);
-  platform::reserve_stack_room(argc);
   quillcore::get_dbcs_lead();
   quillcore::set_program_name(argv[0]);
   condition_evaluator::check_output_at_exit();
