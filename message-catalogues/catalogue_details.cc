@@ -1,0 +1,205 @@
+// The details of a loaded catalogue: its header's Plural-Forms and charset, read at the first
+// lookup that needs them, and its translations converted with iconv, one whole pass per target
+// set, kept for the rest of the process so that no later lookup converts or allocates.
+#include "catalogue_details.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <iconv.h>
+
+namespace quillmsg {
+
+namespace {
+
+// The value of "charset=" in the header's Content-Type field, as a new text, or null.
+char* header_charset(const char* header) {
+  static constexpr char field[] = "Content-Type:";
+  for (const char* line = header; line != nullptr && *line != '\0';) {
+    if (std::strncmp(line, field, sizeof field - 1) == 0) {
+      const char* end = std::strchr(line, '\n');
+      if (end == nullptr) end = line + std::strlen(line);
+      const char* at = line;
+      for (; at < end; ++at) {
+        if (std::strncmp(at, "charset=", 8) == 0) break;
+      }
+      if (at >= end) return nullptr;
+      at += 8;
+      const char* stop = at;
+      while (stop < end && *stop != ' ' && *stop != '\t' && *stop != ';' && *stop != '\r') ++stop;
+      if (stop == at) return nullptr;
+      return strndup(at, static_cast<std::size_t>(stop - at));
+    }
+    line = std::strchr(line, '\n');
+    if (line != nullptr) ++line;
+  }
+  return nullptr;
+}
+
+// Letters lowered and digits, as _nl_normalize_codeset keeps them, compared: "UTF-8" and
+// "utf8" name one set.
+bool same_set(const char* a, const char* b) {
+  auto next = [](const char*& p) -> int {
+    for (; *p != '\0'; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c >= 'A' && c <= 'Z') return ++p, c - 'A' + 'a';
+      if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return ++p, c;
+    }
+    return 0;
+  };
+  for (;;) {
+    const int x = next(a);
+    const int y = next(b);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+// Storage of the converted texts, grown as they come.
+struct text_store {
+  char* text = nullptr;
+  std::size_t used = 0;
+  std::size_t room = 0;
+
+  bool reserve(std::size_t more) {
+    if (room - used >= more) return true;
+    std::size_t grown_room = room == 0 ? 4096 : room;
+    while (grown_room - used < more) grown_room *= 2;
+    char* grown = static_cast<char*>(std::realloc(text, grown_room));
+    if (grown == nullptr) return false;
+    text = grown;
+    room = grown_room;
+    return true;
+  }
+};
+
+enum class converted { done, impossible, out_of_storage };
+
+// One iconv step into store, growing it while the output does not fit. in null flushes the
+// shift state.
+converted convert_into(iconv_t cd, char** in, std::size_t* in_left, text_store& store) {
+  std::size_t want = (in_left != nullptr ? 2 * *in_left : 0) + 16;
+  for (;;) {
+    if (!store.reserve(want)) return converted::out_of_storage;
+    char* out = store.text + store.used;
+    std::size_t out_left = store.room - store.used;
+    const std::size_t result = iconv(cd, in, in_left, &out, &out_left);
+    const int error = errno;
+    store.used = static_cast<std::size_t>(out - store.text);
+    if (result != static_cast<std::size_t>(-1)) return converted::done;
+    if (error != E2BIG) return converted::impossible;
+    want = store.room - store.used + want;
+  }
+}
+
+// Converts length bytes of text, form by form (a NUL separates plural forms), to the end of
+// store, each form followed by NUL; nothing is kept of a text that cannot be converted whole.
+converted convert_text(iconv_t cd, const char* text, std::size_t length, text_store& store) {
+  const std::size_t start = store.used;
+  const char* end = text + length;
+  for (const char* form = text;;) {
+    const char* form_end = static_cast<const char*>(
+        std::memchr(form, '\0', static_cast<std::size_t>(end - form)));
+    if (form_end == nullptr) form_end = end;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(form);
+    std::size_t in_left = static_cast<std::size_t>(form_end - form);
+    converted result = converted::done;
+    if (in_left > 0) result = convert_into(cd, &in, &in_left, store);
+    if (result == converted::done) result = convert_into(cd, nullptr, nullptr, store);
+    if (result == converted::done && !store.reserve(1)) result = converted::out_of_storage;
+    if (result != converted::done) {
+      store.used = start;
+      return result;
+    }
+    store.text[store.used++] = '\0';
+    if (form_end == end) return converted::done;
+    form = form_end + 1;
+  }
+}
+
+catalogue_conversion* convert_catalogue(const loaded_catalogue& c, const char* source,
+                                        const char* target) {
+  auto* conversion =
+      static_cast<catalogue_conversion*>(std::calloc(1, sizeof(catalogue_conversion)));
+  if (conversion == nullptr) return nullptr;
+  conversion->target = strdup(target);
+  if (conversion->target == nullptr) {
+    std::free(conversion);
+    return nullptr;
+  }
+  if (source == nullptr || same_set(source, target)) {
+    conversion->pass_through = true;
+    return conversion;
+  }
+  const std::size_t count = c.string_count;
+  conversion->offsets =
+      static_cast<std::uint32_t*>(std::malloc((count > 0 ? count : 1) * sizeof(std::uint32_t)));
+  conversion->lengths =
+      static_cast<std::uint32_t*>(std::malloc((count > 0 ? count : 1) * sizeof(std::uint32_t)));
+  text_store store;
+  bool ok = conversion->offsets != nullptr && conversion->lengths != nullptr;
+  const iconv_t cd = ok ? iconv_open(target, source) : reinterpret_cast<iconv_t>(-1);
+  for (std::size_t i = 0; ok && i < count; ++i) {
+    conversion->offsets[i] = no_message;
+    conversion->lengths[i] = 0;
+    if (cd == reinterpret_cast<iconv_t>(-1)) continue;  // sets iconv cannot join
+    std::uint32_t length;
+    const char* text = translation_of(c, static_cast<std::uint32_t>(i), &length);
+    const std::size_t start = store.used;
+    const converted result = convert_text(cd, text, length, store);
+    if (result == converted::out_of_storage || store.used > UINT32_MAX) {
+      ok = false;
+    } else if (result == converted::done) {
+      conversion->offsets[i] = static_cast<std::uint32_t>(start);
+      conversion->lengths[i] = static_cast<std::uint32_t>(store.used - start - 1);
+    }
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  if (!ok) {
+    std::free(store.text);
+    std::free(conversion->offsets);
+    std::free(conversion->lengths);
+    std::free(conversion->target);
+    std::free(conversion);
+    return nullptr;
+  }
+  conversion->text = store.text;
+  return conversion;
+}
+
+}  // namespace
+
+catalogue_details* details_of(loaded_catalogue& c) {
+  if (c.details != nullptr) return c.details;
+  auto* details = static_cast<catalogue_details*>(std::calloc(1, sizeof(catalogue_details)));
+  if (details == nullptr) return nullptr;
+  const std::uint32_t index = message_index(c, "", false);
+  if (index != no_message) {
+    std::uint32_t length;
+    const char* header = translation_of(c, index, &length);
+    if (const char* plural_forms = find_plural_forms(header)) {
+      details->has_plural_forms = true;
+      details->rule_usable = parse_plural_forms(plural_forms, &details->rule);
+    }
+    details->charset = header_charset(header);
+  }
+  c.details = details;
+  return details;
+}
+
+const catalogue_conversion* conversion_to(loaded_catalogue& c, catalogue_details& details,
+                                          const char* target) {
+  for (catalogue_conversion* conversion = details.conversions; conversion != nullptr;
+       conversion = conversion->next) {
+    if (std::strcmp(conversion->target, target) == 0) return conversion;
+  }
+  catalogue_conversion* conversion = convert_catalogue(c, details.charset, target);
+  if (conversion == nullptr) return nullptr;
+  conversion->next = details.conversions;
+  details.conversions = conversion;
+  return conversion;
+}
+
+}  // namespace quillmsg

@@ -1,0 +1,40 @@
+// What lookups derive from one loaded catalogue, once: the plural rule and the character set
+// of its header, and its translations converted to each target set asked for.
+#pragma once
+
+#include <cstdint>
+
+#include "plural_rule.h"
+#include "quillmsg_internal.h"
+
+namespace quillmsg {
+
+// The catalogue's translations in one other character set, converted all at once.
+struct catalogue_conversion {
+  catalogue_conversion* next;
+  char* target;       // the set's name as it was asked for
+  bool pass_through;  // the catalogue is in that set already, or names no set of its own
+  // Per pair: where its converted text starts in text, or no_message when it cannot be
+  // converted (then the untranslated message is shown); lengths as translation_of gives them.
+  std::uint32_t* offsets;
+  std::uint32_t* lengths;
+  char* text;
+};
+
+struct catalogue_details {
+  bool has_plural_forms;  // the header has a Plural-Forms field
+  bool rule_usable;       // ... and it parses
+  plural_rule rule;
+  char* charset;  // of Content-Type, or null when the header names none
+  catalogue_conversion* conversions;
+};
+
+// The details of c, read from its header at the first call; null when storage is exhausted.
+catalogue_details* details_of(loaded_catalogue& c);
+
+// The conversion of c's translations to target, made at the first call for that target; null
+// when storage is exhausted (nothing is kept then, and a later call tries again).
+const catalogue_conversion* conversion_to(loaded_catalogue& c, catalogue_details& details,
+                                          const char* target);
+
+}  // namespace quillmsg
