@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "catalogue_compiler.h"
 #include "catalogue_fixtures.h"
 #include "fresh_process.h"
 #include "quillmsg.h"
@@ -70,6 +73,10 @@ struct plural_case {
   const char* expected;
   const char* what;
 };
+
+void expect_pairs(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  for (const auto& [answer, expected] : pairs) EXPECT_STREQ(answer, expected);
+}
 
 void run_plural_cases(std::initializer_list<plural_case> cases, PluralLookup* test) {
   (void)test;
@@ -191,6 +198,37 @@ TEST_P(PluralLookup, ContextsSelectTheirOwnTranslation) {
     // A long context is joined beyond any short buffer.
     const std::string context(1000, 'c');
     EXPECT_STREQ(quillmsg::pgettext(context.c_str(), "Open"), "Open");
+  });
+}
+
+// The compiler's plural and context entries, found through the library with and without the
+// hash table.
+TEST_P(PluralLookup, FindsTheCompilersEntries) {
+  const std::string text =
+      "message \"\"\n"
+      "translation \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+      "            \"Plural-Forms: nplurals=3; plural=n==1 ? 0 : n%10>=2 && n%10<=4 && "
+      "(n%100<10 || n%100>=20) ? 1 : 2;\\n\"\n\n"
+      "message \"%d file\"\nplural \"%d files\"\n"
+      "translation[0] \"%d plik\"\ntranslation[1] \"%d pliki\"\ntranslation[2] \"%d plików\"\n\n"
+      "context \"menu\"\nmessage \"Open\"\ntranslation \"Otwórz\"\n\n"
+      "context \"menu\"\nmessage \"%d item\"\nplural \"%d items\"\n"
+      "translation[0] \"%d element\"\ntranslation[1] \"%d elementy\"\n"
+      "translation[2] \"%d elementów\"\n";
+  std::vector<std::string> options;
+  if (!GetParam()) options.push_back("--no-hash");
+  test_support::compile_catalogue(tree + "/pl/LC_MESSAGES/quillkit.mo", text, options);
+  in_fresh_process([&] {
+    use("pl");
+    expect_pairs({
+        {quillmsg::ngettext("%d file", "%d files", 1), "%d plik"},
+        {quillmsg::ngettext("%d file", "%d files", 4), "%d pliki"},
+        {quillmsg::ngettext("%d file", "%d files", 25), "%d plików"},
+        {quillmsg::pgettext("menu", "Open"), "Otwórz"},
+        {quillmsg::npgettext("menu", "%d item", "%d items", 22), "%d elementy"},
+        {quillmsg::npgettext("menu", "%d item", "%d items", 11), "%d elementów"},
+        {quillmsg::gettext("Open"), "Open"},
+    });
   });
 }
 
