@@ -17,12 +17,20 @@ function(quill_deliverable target)
   target_link_libraries(${target} PRIVATE quill_deliverable_flags)
 endfunction()
 
-# quill_install_run_path(TARGET DIR): gives TARGET, installed into DIR (an install directory,
-# relative to the prefix or absolute), the run path that finds the package's libraries. It is
-# relative to the file's own place ($ORIGIN), so that an installed tree still works after it is
-# moved or unpacked elsewhere, unless only the library directory is absolute: that one stays put
-# while DIR moves with the prefix, so its absolute path is the one that holds.
+# quill_install_run_path(TARGET DIR [FILE installed-file]): gives TARGET, installed into DIR (an
+# install directory, relative to the prefix or absolute), the run path that finds the package's
+# libraries. It is relative to the file's own place ($ORIGIN), so that an installed tree still
+# works after it is moved or unpacked elsewhere, unless only the library directory is absolute:
+# that one stays put while DIR moves with the prefix, so its absolute path is the one that holds.
+# The run path is also kept in the property QUILL_RUN_PATH.
+#
+# CMake's own replacement of the build's run path at install leaves a trailing ":" in the
+# build tree's files, an empty entry that the loader reads as the working directory. So the
+# build's run path is given to the linker here, padded with slashes to leave room for the
+# installed one, and the installed file (FILE, by default DIR/the target's file name) gets its
+# run path from an install step of its own, which must follow the target's install rule.
 function(quill_install_run_path target dir)
+  cmake_parse_arguments(arg "" "FILE" "" ${ARGN})
   if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" AND NOT IS_ABSOLUTE "${dir}")
     set(run_path "${CMAKE_INSTALL_LIBDIR}")
   else()
@@ -37,7 +45,24 @@ function(quill_install_run_path target dir)
       set(run_path "$ORIGIN/${up}")
     endif()
   endif()
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${run_path}")
+  set(build_run_path "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  string(LENGTH "${run_path}" wanted)
+  string(LENGTH "${build_run_path}" length)
+  while(length LESS wanted)
+    string(APPEND build_run_path "/")
+    math(EXPR length "${length} + 1")
+  endwhile()
+  set_target_properties(${target} PROPERTIES SKIP_BUILD_RPATH ON QUILL_RUN_PATH "${run_path}")
+  target_link_options(${target} PRIVATE "LINKER:-rpath,${build_run_path}")
+
+  set(installed "${arg_FILE}")
+  if(installed STREQUAL "")
+    set(installed "${dir}/$<TARGET_FILE_NAME:${target}>")
+  endif()
+  if(NOT IS_ABSOLUTE "${installed}")
+    set(installed "\${CMAKE_INSTALL_PREFIX}/${installed}")
+  endif()
+  install(CODE "file(RPATH_SET FILE \"\$ENV{DESTDIR}${installed}\" NEW_RPATH [[${run_path}]])")
 endfunction()
 
 # quill_add_shared_library(NAME OBJECTS ALIAS): the shared library NAME made from the object
@@ -93,11 +118,11 @@ endfunction()
 # A library needs a run path only when it links another of the package's libraries.
 function(quill_install_library target header description)
   cmake_parse_arguments(arg "" "" "REQUIRES" ${ARGN})
+  install(TARGETS ${target} EXPORT quillkitTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   if(arg_REQUIRES)
     quill_install_run_path(${target} "${CMAKE_INSTALL_LIBDIR}")
   endif()
-  install(TARGETS ${target} EXPORT quillkitTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   # The pkg-config file is written when it is installed, for the prefix it is installed into.
   list(JOIN arg_REQUIRES " " requires)

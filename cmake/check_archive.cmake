@@ -7,6 +7,7 @@
 # pkg-config and with find_package(quillkit).
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_checks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/run_path_checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/program_checks.cmake)
 
 file(REMOVE_RECURSE ${WORK})
@@ -32,6 +33,7 @@ if(NOT dynamic MATCHES "RUNPATH[^\n]*\\[\\$ORIGIN/${up}\\]")
 endif()
 quill_check_program(${root}/${BINDIR} ${root}/${LOCALEDIR})
 quill_check_package_files(${root}/${LIBDIR} ${READELF})
+quill_check_run_paths(${root} ${READELF})
 quill_check_pkg_config(${root}/${LIBDIR}/pkgconfig ${WORK}/pkg-config "${CXX}" "${FLAGS}")
 quill_check_cmake_package(${root}/${LIBDIR}/cmake/quillkit ${WORK}/cmake-package "${CXX}" "${FLAGS}"
                           ${GENERATOR} ${MAKE_PROGRAM})

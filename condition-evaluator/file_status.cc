@@ -43,10 +43,10 @@ int file_access(const char* name, int mode) {
   return (status.st_mode & wanted) != 0 ? 0 : -1;
 }
 
-int file_mtime(const char* name, std::time_t* time_out) {
+int file_mtime(const char* name, struct timespec* time_out) {
   struct stat status;
   if (file_status(name, &status) != 0) return 0;
-  if (time_out != nullptr) *time_out = status.st_mtime;
+  if (time_out != nullptr) *time_out = status.st_mtim;
   return 1;
 }
 

@@ -7,7 +7,6 @@
 #include <clocale>
 
 #include "argument_expansion.h"
-#include "stack_room.h"
 #include "argument_state.h"
 #include "catalogue_folder.h"
 #include "evaluator.h"
@@ -86,7 +85,6 @@ int run(int count, char** vector) {
 }  // namespace condition_evaluator
 
 int main(int argc, char** argv) {
-  platform::reserve_stack_room();
   platform::expand_arguments(argc, argv);
   quillcore::get_dbcs_lead();
   quillcore::set_program_name(argv[0]);
