@@ -202,4 +202,22 @@ const catalogue_conversion* conversion_to(loaded_catalogue& c, catalogue_details
   return conversion;
 }
 
+void release_catalogue_details(loaded_catalogue& c) {
+  catalogue_details* details = c.details;
+  if (details == nullptr) return;
+  for (catalogue_conversion* conversion = details->conversions; conversion != nullptr;) {
+    catalogue_conversion* next = conversion->next;
+    std::free(conversion->target);
+    std::free(conversion->offsets);
+    std::free(conversion->lengths);
+    std::free(conversion->text);
+    std::free(conversion);
+    conversion = next;
+  }
+  release_plural_rule(&details->rule);
+  std::free(details->charset);
+  std::free(details);
+  c.details = nullptr;
+}
+
 }  // namespace quillmsg

@@ -37,4 +37,8 @@ catalogue_details* details_of(loaded_catalogue& c);
 const catalogue_conversion* conversion_to(loaded_catalogue& c, catalogue_details& details,
                                           const char* target);
 
+// Releases what details_of and conversion_to kept for c, for a harness that releases catalogues
+// itself; the library never does (texts it returned live for the process).
+void release_catalogue_details(loaded_catalogue& c);
+
 }  // namespace quillmsg
