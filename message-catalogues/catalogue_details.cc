@@ -13,8 +13,10 @@ namespace quillmsg {
 
 namespace {
 
-// The value of "charset=" in the header's Content-Type field, as a new text, or null.
-char* header_charset(const char* header) {
+// The value of "charset=" in the header's Content-Type field, as a new text in *charset (null
+// when there is none); false when storage is exhausted.
+bool header_charset(const char* header, char** charset) {
+  *charset = nullptr;
   static constexpr char field[] = "Content-Type:";
   for (const char* line = header; line != nullptr && *line != '\0';) {
     if (std::strncmp(line, field, sizeof field - 1) == 0) {
@@ -24,17 +26,18 @@ char* header_charset(const char* header) {
       for (; at < end; ++at) {
         if (std::strncmp(at, "charset=", 8) == 0) break;
       }
-      if (at >= end) return nullptr;
+      if (at >= end) return true;
       at += 8;
       const char* stop = at;
       while (stop < end && *stop != ' ' && *stop != '\t' && *stop != ';' && *stop != '\r') ++stop;
-      if (stop == at) return nullptr;
-      return strndup(at, static_cast<std::size_t>(stop - at));
+      if (stop == at) return true;
+      *charset = strndup(at, static_cast<std::size_t>(stop - at));
+      return *charset != nullptr;
     }
     line = std::strchr(line, '\n');
     if (line != nullptr) ++line;
   }
-  return nullptr;
+  return true;
 }
 
 // Letters lowered and digits, as _nl_normalize_codeset keeps them, compared: "UTF-8" and
@@ -141,6 +144,9 @@ catalogue_conversion* convert_catalogue(const loaded_catalogue& c, const char* s
   text_store store;
   bool ok = conversion->offsets != nullptr && conversion->lengths != nullptr;
   const iconv_t cd = ok ? iconv_open(target, source) : reinterpret_cast<iconv_t>(-1);
+  // Sets that iconv does not join convert nothing, for good; a shortage of storage is tried
+  // again at a later lookup.
+  if (ok && cd == reinterpret_cast<iconv_t>(-1) && errno == ENOMEM) ok = false;
   for (std::size_t i = 0; ok && i < count; ++i) {
     conversion->offsets[i] = no_message;
     conversion->lengths[i] = 0;
@@ -179,11 +185,18 @@ catalogue_details* details_of(loaded_catalogue& c) {
   if (index != no_message) {
     std::uint32_t length;
     const char* header = translation_of(c, index, &length);
+    bool storage_exhausted = false;
     if (const char* plural_forms = find_plural_forms(header)) {
       details->has_plural_forms = true;
-      details->rule_usable = parse_plural_forms(plural_forms, &details->rule);
+      details->rule_usable = parse_plural_forms(plural_forms, &details->rule, &storage_exhausted);
     }
-    details->charset = header_charset(header);
+    // What a shortage of storage left unread is read again at a later lookup, never taken
+    // for a header without a rule or a set.
+    if (storage_exhausted || !header_charset(header, &details->charset)) {
+      release_plural_rule(&details->rule);
+      std::free(details);
+      return nullptr;
+    }
   }
   c.details = details;
   return details;

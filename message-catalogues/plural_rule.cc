@@ -54,6 +54,8 @@ class rule_parser {
     return *p_ == ';' || *p_ == '\n' || *p_ == '\0';
   }
 
+  bool storage_exhausted() const { return storage_exhausted_; }
+
   plural_step* take_steps(std::size_t* count) {
     *count = count_;
     plural_step* steps = steps_;
@@ -84,7 +86,10 @@ class rule_parser {
     if (count_ == room_) {
       const std::size_t room = room_ == 0 ? 32 : 2 * room_;
       auto* grown = static_cast<plural_step*>(std::realloc(steps_, room * sizeof(plural_step)));
-      if (grown == nullptr) return false;
+      if (grown == nullptr) {
+        storage_exhausted_ = true;
+        return false;
+      }
       steps_ = grown;
       room_ = room;
     }
@@ -228,6 +233,7 @@ class rule_parser {
   std::size_t count_ = 0;
   std::size_t room_ = 0;
   long depth_ = 0;
+  bool storage_exhausted_ = false;
 };
 
 // The value after "NAME=" in a ';'-separated field list that ends with its line, or null.
@@ -258,7 +264,8 @@ const char* find_plural_forms(const char* header) {
   return nullptr;
 }
 
-bool parse_plural_forms(const char* value, plural_rule* rule) {
+bool parse_plural_forms(const char* value, plural_rule* rule, bool* storage_exhausted) {
+  if (storage_exhausted != nullptr) *storage_exhausted = false;
   rule->nplurals = 0;
   rule->steps = nullptr;
   rule->step_count = 0;
@@ -278,7 +285,10 @@ bool parse_plural_forms(const char* value, plural_rule* rule) {
     return false;
   }
   rule_parser parser(expression);
-  if (!parser.parse()) return false;
+  if (!parser.parse()) {
+    if (storage_exhausted != nullptr) *storage_exhausted = parser.storage_exhausted();
+    return false;
+  }
   rule->nplurals = nplurals;
   rule->steps = parser.take_steps(&rule->step_count);
   return rule->steps != nullptr;

@@ -22,8 +22,9 @@ struct plural_rule {
 
 // Parses the value of a "Plural-Forms:" field (up to the end of its line or of the text);
 // true with *rule filled (release it with release_plural_rule) when both nplurals and plural
-// are there, nplurals is at least 1 and the expression parses within the nesting limit.
-bool parse_plural_forms(const char* value, plural_rule* rule);
+// are there, nplurals is at least 1 and the expression parses within the nesting limit. When
+// storage runs out the result is false too, with *storage_exhausted set (when given).
+bool parse_plural_forms(const char* value, plural_rule* rule, bool* storage_exhausted = nullptr);
 
 // The value of the "Plural-Forms:" field of a catalogue header, or null when there is none.
 const char* find_plural_forms(const char* header);
