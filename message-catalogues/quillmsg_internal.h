@@ -101,7 +101,10 @@ struct message_request {
 
 // What the caller gets when no translation can be shown: msgid, or for a plural lookup msgid
 // when n is 1 and msgid_plural otherwise.
-const char* untranslated(const message_request& request);
+inline const char* untranslated(const message_request& request) {
+  if (request.msgid_plural == nullptr || request.n == 1) return request.msgid;
+  return request.msgid_plural;
+}
 
 // The answer of the entry's catalogue (loaded when undecided): the translation, its form for
 // n, converted to the target character set; the untranslated message when the catalogue holds

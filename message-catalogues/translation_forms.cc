@@ -36,11 +36,6 @@ const char* plural_form(const catalogue_details& details, const char* text, std:
 
 }  // namespace
 
-const char* untranslated(const message_request& request) {
-  if (request.msgid_plural == nullptr || request.n == 1) return request.msgid;
-  return request.msgid_plural;
-}
-
 const char* find_translation(catalogue_entry* entry, const message_request& request) {
   if (entry->decided == 0) _nl_load_domain(entry);
   loaded_catalogue* c = entry->catalogue;
