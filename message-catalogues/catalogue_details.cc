@@ -122,6 +122,34 @@ converted convert_text(iconv_t cd, const char* text, std::size_t length, text_st
   }
 }
 
+std::uint32_t offset_hash(std::uint32_t offset) {
+  return static_cast<std::uint32_t>((offset * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+std::uint32_t translation_offset(const loaded_catalogue& c, std::uint32_t pair) {
+  std::uint32_t length;
+  return static_cast<std::uint32_t>(
+      reinterpret_cast<const unsigned char*>(translation_of(c, pair, &length)) - c.file_bytes);
+}
+
+// Fills the table from each translation's place to its pair; false when storage is exhausted.
+bool make_pair_slots(const loaded_catalogue& c, catalogue_conversion& conversion) {
+  std::uint64_t slots = 16;
+  while (slots < 2 * static_cast<std::uint64_t>(c.string_count)) slots *= 2;
+  if (slots > 0xFFFFFFFFu || slots > SIZE_MAX / sizeof(std::uint32_t)) return false;
+  auto* table = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
+  if (table == nullptr) return false;
+  const auto mask = static_cast<std::uint32_t>(slots - 1);
+  for (std::uint32_t pair = 0; pair < c.string_count; ++pair) {
+    std::uint32_t at = offset_hash(translation_offset(c, pair)) & mask;
+    while (table[at] != 0) at = (at + 1) & mask;
+    table[at] = pair + 1;
+  }
+  conversion.pair_slots = table;
+  conversion.pair_slot_mask = mask;
+  return true;
+}
+
 catalogue_conversion* convert_catalogue(const loaded_catalogue& c, const char* source,
                                         const char* target) {
   auto* conversion =
@@ -163,6 +191,7 @@ catalogue_conversion* convert_catalogue(const loaded_catalogue& c, const char* s
     }
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  if (ok) ok = make_pair_slots(c, *conversion);
   if (!ok) {
     std::free(store.text);
     std::free(conversion->offsets);
@@ -176,6 +205,18 @@ catalogue_conversion* convert_catalogue(const loaded_catalogue& c, const char* s
 }
 
 }  // namespace
+
+std::uint32_t pair_of_translation(const loaded_catalogue& c,
+                                  const catalogue_conversion& conversion, const char* text) {
+  const auto offset =
+      static_cast<std::uint32_t>(reinterpret_cast<const unsigned char*>(text) - c.file_bytes);
+  for (std::uint32_t at = offset_hash(offset) & conversion.pair_slot_mask;;
+       at = (at + 1) & conversion.pair_slot_mask) {
+    const std::uint32_t slot = conversion.pair_slots[at];
+    if (slot == 0) return no_message;
+    if (translation_offset(c, slot - 1) == offset) return slot - 1;
+  }
+}
 
 catalogue_details* details_of(loaded_catalogue& c) {
   if (c.details != nullptr) return c.details;
@@ -224,6 +265,7 @@ void release_catalogue_details(loaded_catalogue& c) {
     std::free(conversion->offsets);
     std::free(conversion->lengths);
     std::free(conversion->text);
+    std::free(conversion->pair_slots);
     std::free(conversion);
     conversion = next;
   }

@@ -19,7 +19,16 @@ struct catalogue_conversion {
   std::uint32_t* offsets;
   std::uint32_t* lengths;
   char* text;
+  // The pair of each translation, by where the translation lies in the file: a singular lookup
+  // finds the translation's text, and its converted form is found from there. Open addressing
+  // over pair_slot_mask + 1 slots of pair number + 1, 0 for an empty slot.
+  std::uint32_t* pair_slots;
+  std::uint32_t pair_slot_mask;
 };
+
+// The pair whose translation starts at text in c, by the conversion's table, or no_message.
+std::uint32_t pair_of_translation(const loaded_catalogue& c,
+                                  const catalogue_conversion& conversion, const char* text);
 
 struct catalogue_details {
   bool has_plural_forms;  // the header has a Plural-Forms field

@@ -37,14 +37,23 @@ const char* plural_form(const catalogue_details& details, const char* text, std:
 }  // namespace
 
 const char* find_translation(catalogue_entry* entry, const message_request& request) {
-  if (entry->decided == 0) _nl_load_domain(entry);
-  loaded_catalogue* c = entry->catalogue;
-  if (c == nullptr) return nullptr;
   const bool plural = request.msgid_plural != nullptr;
-  const std::uint32_t index = message_index(*c, request.key, plural);
-  if (index == no_message) return nullptr;
-  std::uint32_t length;
-  const char* text = translation_of(*c, index, &length);
+  std::uint32_t index = no_message;
+  std::uint32_t length = 0;
+  const char* text;
+  // A singular lookup is the library's message search itself, with all its speed; only a
+  // converted answer needs to know which pair it came from.
+  if (!plural) {
+    text = find_message(entry, request.key);
+    if (text == nullptr) return nullptr;
+  } else {
+    if (entry->decided == 0) _nl_load_domain(entry);
+    if (entry->catalogue == nullptr) return nullptr;
+    index = message_index(*entry->catalogue, request.key, true);
+    if (index == no_message) return nullptr;
+    text = translation_of(*entry->catalogue, index, &length);
+  }
+  loaded_catalogue* c = entry->catalogue;
 
   const char* target = target_codeset(request.domain);
   if (target == nullptr && !plural) return text;
@@ -52,11 +61,12 @@ const char* find_translation(catalogue_entry* entry, const message_request& requ
   if (details == nullptr) return untranslated(request);
   if (target != nullptr) {
     const catalogue_conversion* conversion = conversion_to(*c, *details, target);
-    if (conversion == nullptr || (!conversion->pass_through &&
-                                  conversion->offsets[index] == no_message)) {
-      return untranslated(request);
-    }
+    if (conversion == nullptr) return untranslated(request);
     if (!conversion->pass_through) {
+      if (!plural) index = pair_of_translation(*c, *conversion, text);
+      if (index == no_message || conversion->offsets[index] == no_message) {
+        return untranslated(request);
+      }
       text = conversion->text + conversion->offsets[index];
       length = conversion->lengths[index];
     }
