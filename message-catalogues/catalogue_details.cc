@@ -132,21 +132,25 @@ std::uint32_t translation_offset(const loaded_catalogue& c, std::uint32_t pair) 
       reinterpret_cast<const unsigned char*>(translation_of(c, pair, &length)) - c.file_bytes);
 }
 
-// Fills the table from each translation's place to its pair; false when storage is exhausted.
-bool make_pair_slots(const loaded_catalogue& c, catalogue_conversion& conversion) {
+// Fills the table of converted places; false when storage is exhausted.
+bool make_place_slots(const loaded_catalogue& c, catalogue_conversion& conversion) {
   std::uint64_t slots = 16;
   while (slots < 2 * static_cast<std::uint64_t>(c.string_count)) slots *= 2;
-  if (slots > 0xFFFFFFFFu || slots > SIZE_MAX / sizeof(std::uint32_t)) return false;
-  auto* table = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
+  if (slots > 0xFFFFFFFFu || slots > SIZE_MAX / sizeof(converted_place)) return false;
+  auto* table = static_cast<converted_place*>(std::malloc(slots * sizeof(converted_place)));
   if (table == nullptr) return false;
+  for (std::uint64_t i = 0; i < slots; ++i) table[i] = {no_message, no_message, 0};
   const auto mask = static_cast<std::uint32_t>(slots - 1);
   for (std::uint32_t pair = 0; pair < c.string_count; ++pair) {
-    std::uint32_t at = offset_hash(translation_offset(c, pair)) & mask;
-    while (table[at] != 0) at = (at + 1) & mask;
-    table[at] = pair + 1;
+    const std::uint32_t place = translation_offset(c, pair);
+    std::uint32_t at = offset_hash(place) & mask;
+    while (table[at].translation != no_message && table[at].translation != place) {
+      at = (at + 1) & mask;
+    }
+    table[at] = {place, conversion.offsets[pair], conversion.lengths[pair]};
   }
-  conversion.pair_slots = table;
-  conversion.pair_slot_mask = mask;
+  conversion.place_slots = table;
+  conversion.place_slot_mask = mask;
   return true;
 }
 
@@ -191,7 +195,7 @@ catalogue_conversion* convert_catalogue(const loaded_catalogue& c, const char* s
     }
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  if (ok) ok = make_pair_slots(c, *conversion);
+  if (ok) ok = make_place_slots(c, *conversion);
   if (!ok) {
     std::free(store.text);
     std::free(conversion->offsets);
@@ -206,15 +210,106 @@ catalogue_conversion* convert_catalogue(const loaded_catalogue& c, const char* s
 
 }  // namespace
 
-std::uint32_t pair_of_translation(const loaded_catalogue& c,
-                                  const catalogue_conversion& conversion, const char* text) {
-  const auto offset =
+const converted_place* converted_translation(const loaded_catalogue& c,
+                                             const catalogue_conversion& conversion,
+                                             const char* text) {
+  const auto place =
       static_cast<std::uint32_t>(reinterpret_cast<const unsigned char*>(text) - c.file_bytes);
-  for (std::uint32_t at = offset_hash(offset) & conversion.pair_slot_mask;;
-       at = (at + 1) & conversion.pair_slot_mask) {
-    const std::uint32_t slot = conversion.pair_slots[at];
-    if (slot == 0) return no_message;
-    if (translation_offset(c, slot - 1) == offset) return slot - 1;
+  for (std::uint32_t at = offset_hash(place) & conversion.place_slot_mask;;
+       at = (at + 1) & conversion.place_slot_mask) {
+    const converted_place& slot = conversion.place_slots[at];
+    if (slot.translation == place) return &slot;
+    if (slot.translation == no_message) return nullptr;
+  }
+}
+
+namespace {
+
+// Plural lookups of a catalogue before its index is made: making it costs one file search per
+// pair, paid back soon by a program that asks for plurals often, never by one that asks once.
+constexpr std::uint32_t plural_searches_before_index = 32;
+
+std::uint64_t word_at(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+std::uint32_t key_hash(const unsigned char* p, std::size_t length) {
+  constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = length * multiplier;
+  for (; length >= 8; p += 8, length -= 8) {
+    hash = (hash ^ word_at(p)) * multiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; i < length; ++i) tail |= std::uint64_t{p[i]} << (8 * i);
+  hash = (hash ^ tail) * multiplier;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+// The singular message of pair: its identifier up to the first NUL.
+const unsigned char* singular_of(const loaded_catalogue& c, std::uint32_t pair,
+                                 std::size_t* length) {
+  const unsigned char* at = c.ids + 8 * static_cast<std::size_t>(pair);
+  const unsigned char* text = c.file_bytes + catalogue_word(at + 4, c.swapped);
+  *length = std::strlen(reinterpret_cast<const char*>(text));
+  return text;
+}
+
+bool make_plural_index(loaded_catalogue& c, catalogue_details& details) {
+  std::uint64_t slots = 16;
+  while (slots < 2 * static_cast<std::uint64_t>(c.string_count)) slots *= 2;
+  if (slots > 0xFFFFFFFFu || slots > SIZE_MAX / sizeof(plural_index_slot)) return false;
+  auto* table = static_cast<plural_index_slot*>(std::calloc(slots, sizeof(plural_index_slot)));
+  if (table == nullptr) return false;
+  const auto mask = static_cast<std::uint32_t>(slots - 1);
+  for (std::uint32_t pair = 0; pair < c.string_count; ++pair) {
+    std::size_t length;
+    const unsigned char* key = singular_of(c, pair, &length);
+    const std::uint32_t hash = key_hash(key, length);
+    std::uint32_t at = hash & mask;
+    bool entered = false;
+    for (; table[at].pair != 0 && !entered; at = (at + 1) & mask) {
+      std::size_t other_length;
+      const unsigned char* other = singular_of(c, table[at].pair - 1, &other_length);
+      entered = table[at].hash == hash && other_length == length &&
+                std::memcmp(other, key, length) == 0;
+    }
+    if (entered) continue;  // the same key again: the file search answers it as before
+    table[at] = {hash, pair + 1,
+                 message_index(c, reinterpret_cast<const char*>(key), true)};
+  }
+  details.plural_slots = table;
+  details.plural_slot_mask = mask;
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t plural_message_index(loaded_catalogue& c, catalogue_details& details,
+                                   const char* key) {
+  if (details.plural_slots == nullptr) {
+    if (details.plural_index_failed || ++details.plural_searches < plural_searches_before_index) {
+      return message_index(c, key, true);
+    }
+    if (!make_plural_index(c, details)) {
+      details.plural_index_failed = true;
+      return message_index(c, key, true);
+    }
+  }
+  const std::size_t length = std::strlen(key);
+  const std::uint32_t hash = key_hash(reinterpret_cast<const unsigned char*>(key), length);
+  // Every text that the file search can find is the singular message of some pair, so one
+  // that is not in the index is found by neither.
+  for (std::uint32_t at = hash & details.plural_slot_mask;;
+       at = (at + 1) & details.plural_slot_mask) {
+    const plural_index_slot& slot = details.plural_slots[at];
+    if (slot.pair == 0) return no_message;
+    if (slot.hash != hash) continue;
+    std::size_t other_length;
+    const unsigned char* other = singular_of(c, slot.pair - 1, &other_length);
+    if (other_length == length && std::memcmp(other, key, length) == 0) return slot.answer;
   }
 }
 
@@ -265,12 +360,13 @@ void release_catalogue_details(loaded_catalogue& c) {
     std::free(conversion->offsets);
     std::free(conversion->lengths);
     std::free(conversion->text);
-    std::free(conversion->pair_slots);
+    std::free(conversion->place_slots);
     std::free(conversion);
     conversion = next;
   }
   release_plural_rule(&details->rule);
   std::free(details->charset);
+  std::free(details->plural_slots);
   std::free(details);
   c.details = nullptr;
 }

@@ -19,16 +19,33 @@ struct catalogue_conversion {
   std::uint32_t* offsets;
   std::uint32_t* lengths;
   char* text;
-  // The pair of each translation, by where the translation lies in the file: a singular lookup
-  // finds the translation's text, and its converted form is found from there. Open addressing
-  // over pair_slot_mask + 1 slots of pair number + 1, 0 for an empty slot.
-  std::uint32_t* pair_slots;
-  std::uint32_t pair_slot_mask;
+  // Each translation's converted text by where the translation lies in the file: a singular
+  // lookup finds the translation's text, and its converted form is found from there in one
+  // probe, normally. Open addressing over place_slot_mask + 1 slots.
+  struct converted_place* place_slots;
+  std::uint32_t place_slot_mask;
 };
 
-// The pair whose translation starts at text in c, by the conversion's table, or no_message.
-std::uint32_t pair_of_translation(const loaded_catalogue& c,
-                                  const catalogue_conversion& conversion, const char* text);
+struct converted_place {
+  std::uint32_t translation;  // where the translation starts in the file; no_message: empty
+  std::uint32_t converted;    // its start in text, or no_message when it cannot be converted
+  std::uint32_t length;
+};
+
+// The converted place of the translation that starts at text in c, or null when the
+// conversion's table does not hold it.
+const converted_place* converted_translation(const loaded_catalogue& c,
+                                             const catalogue_conversion& conversion,
+                                             const char* text);
+
+// The plural entries of a catalogue under a hash that takes eight bytes a step, each with the
+// answer of the file's own search for its singular message: made once the catalogue's plural
+// lookups are many, and searched in place of the file's table.
+struct plural_index_slot {
+  std::uint32_t hash;
+  std::uint32_t pair;    // the pair whose singular message is the key, + 1; 0: empty slot
+  std::uint32_t answer;  // the file search's pair for that key, or no_message
+};
 
 struct catalogue_details {
   bool has_plural_forms;  // the header has a Plural-Forms field
@@ -36,7 +53,16 @@ struct catalogue_details {
   plural_rule rule;
   char* charset;  // of Content-Type, or null when the header names none
   catalogue_conversion* conversions;
+  std::uint32_t plural_searches;  // before the index is made
+  bool plural_index_failed;       // storage ran short: the file's table serves for good
+  plural_index_slot* plural_slots;
+  std::uint32_t plural_slot_mask;
 };
+
+// The pair that message_index(c, key, true) gives, through the details' index once the
+// catalogue has one.
+std::uint32_t plural_message_index(loaded_catalogue& c, catalogue_details& details,
+                                   const char* key);
 
 // The details of c, read from its header at the first call; null when storage is exhausted.
 catalogue_details* details_of(loaded_catalogue& c);

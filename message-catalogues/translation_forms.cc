@@ -49,7 +49,9 @@ const char* find_translation(catalogue_entry* entry, const message_request& requ
   } else {
     if (entry->decided == 0) _nl_load_domain(entry);
     if (entry->catalogue == nullptr) return nullptr;
-    index = message_index(*entry->catalogue, request.key, true);
+    catalogue_details* details = details_of(*entry->catalogue);
+    index = details != nullptr ? plural_message_index(*entry->catalogue, *details, request.key)
+                               : message_index(*entry->catalogue, request.key, true);
     if (index == no_message) return nullptr;
     text = translation_of(*entry->catalogue, index, &length);
   }
@@ -63,12 +65,10 @@ const char* find_translation(catalogue_entry* entry, const message_request& requ
     const catalogue_conversion* conversion = conversion_to(*c, *details, target);
     if (conversion == nullptr) return untranslated(request);
     if (!conversion->pass_through) {
-      if (!plural) index = pair_of_translation(*c, *conversion, text);
-      if (index == no_message || conversion->offsets[index] == no_message) {
-        return untranslated(request);
-      }
-      text = conversion->text + conversion->offsets[index];
-      length = conversion->lengths[index];
+      const converted_place* place = converted_translation(*c, *conversion, text);
+      if (place == nullptr || place->converted == no_message) return untranslated(request);
+      text = conversion->text + place->converted;
+      length = place->length;
     }
   }
   if (!plural) return text;

@@ -127,6 +127,25 @@ TEST_P(PluralLookup, ChoosesTheFormThatTheRuleGives) {
   });
 }
 
+// A catalogue asked for plurals often is searched through an index of its own after a while:
+// every answer stays what the file's table gave.
+TEST_P(PluralLookup, ManyLookupsKeepTheirAnswers) {
+  add("de", "nplurals=2; plural=(n != 1);");
+  in_fresh_process([&] {
+    use("de");
+    for (unsigned long round = 0; round < 100; ++round) {
+      SCOPED_TRACE(round);
+      EXPECT_STREQ(quillmsg::ngettext("%d file", "%d files", round),
+                   round == 1 ? "%d Datei" : "%d Dateien");
+      EXPECT_STREQ(quillmsg::ngettext("%d cat", "%d cats", round), round == 1 ? "%d cat" : "%d cats");
+      EXPECT_STREQ(quillmsg::ngettext("%d fil", "%d fils", 1), "%d fil");
+      EXPECT_STREQ(quillmsg::ngettext("Open", "Opens", 1), "Offen");
+      EXPECT_STREQ(quillmsg::npgettext("menu", "%d item", "%d items", round),
+                   round == 1 ? "%d Eintrag" : "%d Einträge");
+    }
+  });
+}
+
 TEST_P(PluralLookup, HostileHeadersFallBackToTheGermanicRule) {
   const std::string deep = "nplurals=2; plural=" + std::string(5000, '(') + "n" +
                            std::string(5000, ')') + ";";
