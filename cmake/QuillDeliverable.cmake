@@ -4,7 +4,9 @@
 
 add_library(quill_deliverable_flags INTERFACE)
 target_compile_options(quill_deliverable_flags INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
+  # Lets the program, which links the libraries' archives, leave out what it never calls.
+  -ffunction-sections -fdata-sections)
 target_link_options(quill_deliverable_flags INTERFACE -Wl,--as-needed)
 # The fuzz build links the sanitizer runtimes into the executables only, where the libraries
 # find them at load time.
@@ -17,20 +19,18 @@ function(quill_deliverable target)
   target_link_libraries(${target} PRIVATE quill_deliverable_flags)
 endfunction()
 
-# quill_install_run_path(TARGET DIR [FILE installed-file]): gives TARGET, installed into DIR (an
-# install directory, relative to the prefix or absolute), the run path that finds the package's
-# libraries. It is relative to the file's own place ($ORIGIN), so that an installed tree still
-# works after it is moved or unpacked elsewhere, unless only the library directory is absolute:
-# that one stays put while DIR moves with the prefix, so its absolute path is the one that holds.
-# The run path is also kept in the property QUILL_RUN_PATH.
+# quill_install_run_path(TARGET DIR): gives TARGET, installed into DIR (an install directory,
+# relative to the prefix or absolute), the run path that finds the package's libraries. It is
+# relative to the file's own place ($ORIGIN), so that an installed tree still works after it is
+# moved or unpacked elsewhere, unless only the library directory is absolute: that one stays
+# put while DIR moves with the prefix, so its absolute path is the one that holds.
 #
 # CMake's own replacement of the build's run path at install leaves a trailing ":" in the
 # build tree's files, an empty entry that the loader reads as the working directory. So the
 # build's run path is given to the linker here, padded with slashes to leave room for the
-# installed one, and the installed file (FILE, by default DIR/the target's file name) gets its
-# run path from an install step of its own, which must follow the target's install rule.
+# installed one, and the installed file gets its run path from an install step of its own,
+# which must follow the target's install rule.
 function(quill_install_run_path target dir)
-  cmake_parse_arguments(arg "" "FILE" "" ${ARGN})
   if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" AND NOT IS_ABSOLUTE "${dir}")
     set(run_path "${CMAKE_INSTALL_LIBDIR}")
   else()
@@ -52,13 +52,10 @@ function(quill_install_run_path target dir)
     string(APPEND build_run_path "/")
     math(EXPR length "${length} + 1")
   endwhile()
-  set_target_properties(${target} PROPERTIES SKIP_BUILD_RPATH ON QUILL_RUN_PATH "${run_path}")
+  set_target_properties(${target} PROPERTIES SKIP_BUILD_RPATH ON)
   target_link_options(${target} PRIVATE "LINKER:-rpath,${build_run_path}")
 
-  set(installed "${arg_FILE}")
-  if(installed STREQUAL "")
-    set(installed "${dir}/$<TARGET_FILE_NAME:${target}>")
-  endif()
+  set(installed "${dir}/$<TARGET_FILE_NAME:${target}>")
   if(NOT IS_ABSOLUTE "${installed}")
     set(installed "\${CMAKE_INSTALL_PREFIX}/${installed}")
   endif()
@@ -102,14 +99,17 @@ function(quill_add_export_test target exports_file)
                        ${target}.exports.detects-unlisted-symbol PROPERTIES WILL_FAIL TRUE)
 endfunction()
 
-# quill_add_needed_test(TARGET): the NEEDED entries of TARGET name only the C library, libm and
-# the package's own libraries. Sanitized builds add their runtimes, so the test is left out there.
+# quill_add_needed_test(TARGET [C_LIBRARY_ONLY]): the NEEDED entries of TARGET name only the C
+# library, libm and the package's own libraries; with C_LIBRARY_ONLY, only the C library, as a
+# plain C program needs. Sanitized builds add their runtimes, so the test is left out there.
 function(quill_add_needed_test target)
+  cmake_parse_arguments(arg "C_LIBRARY_ONLY" "" "" ${ARGN})
   if(NOT GTest_FOUND OR QUILL_SANITIZE)
     return()
   endif()
   add_test(NAME ${target}.needed
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -DREADELF=${CMAKE_READELF}
+            -DC_LIBRARY_ONLY=${arg_C_LIBRARY_ONLY}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_needed.cmake)
 endfunction()
 

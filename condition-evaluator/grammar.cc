@@ -3,11 +3,10 @@
 // gave.
 #include <cstring>
 
-#include "quillcore.h"
-
 #include "argument_state.h"
 #include "evaluator.h"
 #include "messages.h"
+#include "quillcore.h"
 #include "syntax_error.h"
 
 namespace condition_evaluator {

@@ -2,6 +2,7 @@
 // table (double hashing) when it has one, else by bisection of the sorted identifiers.
 #include <cstring>
 
+#include "catalogue_index.h"
 #include "quillmsg_internal.h"
 
 namespace quillmsg {
@@ -96,6 +97,18 @@ std::uint32_t catalogue_hash(const char* text) {
   return hash_and_length(text, &length);
 }
 
+namespace {
+
+// The file's hash search for a singular message, as the catalogue's index asks for it.
+const char* translation_by_hash_table(const loaded_catalogue& c, const char* identifier) {
+  const std::uint32_t index = search_hash_table(c, identifier, false);
+  if (index == no_message) return nullptr;
+  std::uint32_t length;
+  return translation_of(c, index, &length);
+}
+
+}  // namespace
+
 std::uint32_t message_index(const loaded_catalogue& c, const char* identifier,
                             bool plural_entry) {
   if (c.hash_size > 2 && c.hash_table != nullptr) {
@@ -115,7 +128,9 @@ const char* find_message(catalogue_entry* entry, const char* identifier) {
   if (entry->decided == 0) _nl_load_domain(entry);
   const loaded_catalogue* c = entry->catalogue;
   if (c == nullptr) return nullptr;
-  const std::uint32_t index = message_index(*c, identifier, false);
+  if (c->hash_size > 2 && c->hash_table != nullptr)
+    return search_through_index(*c, identifier, translation_by_hash_table);
+  const std::uint32_t index = search_sorted_identifiers(*c, identifier);
   if (index == no_message) return nullptr;
   std::uint32_t length;
   return translation_of(*c, index, &length);

@@ -86,13 +86,19 @@ std::string rename_into_place(const std::string& path, const std::string& bytes)
 }  // namespace
 
 std::string replace_file(const std::string& path, const std::string& bytes) {
+  // Asked through the name as given, so that the system's own links (/dev/stdout and the
+  // descriptors under /proc, whose contents are no paths) lead where they lead.
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+    return write_in_place(path, bytes);
   std::string target = path;
   std::string error;
   if (!follow_links(target, error)) return error;
-  struct stat status;
-  if (stat(target.c_str(), &status) != 0 || S_ISREG(status.st_mode))
-    return rename_into_place(target, bytes);
-  return write_in_place(target, bytes);
+  // A file that exists but whose links lead to no name (an unlinked file behind a descriptor)
+  // has no folder to put a temporary file in.
+  if (target != path && stat(path.c_str(), &status) == 0 && stat(target.c_str(), &status) != 0)
+    return write_in_place(path, bytes);
+  return rename_into_place(target, bytes);
 }
 
 }  // namespace quill_catalogue

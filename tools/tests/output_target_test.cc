@@ -109,6 +109,35 @@ TEST(OutputTarget, AFifoIsWrittenIntoAndStays) {
   EXPECT_EQ(file_type(fifo), S_IFIFO);
 }
 
+// The system's own links: /dev/stdout leads to a descriptor under /proc whose link holds no
+// path, here an unlinked file that captures the output, or a pipe.
+TEST(OutputTarget, StandardOutputByItsDeviceName) {
+  const std::string expected = expected_catalogue();
+  test_support::temporary_directory directory;
+  test_support::process_result result = compile_into(directory, "/dev/stdout");
+  EXPECT_EQ(result.status, 0) << test_support::describe(result);
+  EXPECT_EQ(result.out, expected);
+
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  test_support::program_invocation invocation;
+  invocation.path = test_support::catalogue_compiler_path();
+  invocation.argv = {"quill-catalogue", "-o", "/dev/stdout", "in.trn"};
+  invocation.directory = directory.path();
+  invocation.prepare = [&pipe_ends] {
+    if (dup2(pipe_ends[1], 1) < 0) _exit(125);
+  };
+  result = test_support::run_program(invocation);
+  close(pipe_ends[1]);
+  std::string received;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0) received.append(buffer, n);
+  close(pipe_ends[0]);
+  EXPECT_EQ(result.status, 0) << test_support::describe(result);
+  EXPECT_EQ(received, expected);
+}
+
 TEST(OutputTarget, ACharacterDeviceIsWrittenIntoAndStays) {
   if (geteuid() != 0) GTEST_SKIP() << "making a character device needs root";
   test_support::temporary_directory directory;
