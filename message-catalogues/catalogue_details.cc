@@ -261,8 +261,9 @@ bool make_plural_index(loaded_catalogue& c, catalogue_details& details) {
   std::uint64_t slots = 16;
   while (slots < 2 * static_cast<std::uint64_t>(c.string_count)) slots *= 2;
   if (slots > 0xFFFFFFFFu || slots > SIZE_MAX / sizeof(plural_index_slot)) return false;
-  auto* table = static_cast<plural_index_slot*>(std::calloc(slots, sizeof(plural_index_slot)));
+  auto* table = static_cast<plural_index_slot*>(std::malloc(slots * sizeof(plural_index_slot)));
   if (table == nullptr) return false;
+  for (std::uint64_t i = 0; i < slots; ++i) table[i] = {0, no_message, 0, no_message, 0, 0};
   const auto mask = static_cast<std::uint32_t>(slots - 1);
   for (std::uint32_t pair = 0; pair < c.string_count; ++pair) {
     std::size_t length;
@@ -270,15 +271,20 @@ bool make_plural_index(loaded_catalogue& c, catalogue_details& details) {
     const std::uint32_t hash = key_hash(key, length);
     std::uint32_t at = hash & mask;
     bool entered = false;
-    for (; table[at].pair != 0 && !entered; at = (at + 1) & mask) {
-      std::size_t other_length;
-      const unsigned char* other = singular_of(c, table[at].pair - 1, &other_length);
-      entered = table[at].hash == hash && other_length == length &&
-                std::memcmp(other, key, length) == 0;
+    for (; table[at].key != no_message && !entered; at = (at + 1) & mask) {
+      entered = table[at].hash == hash && table[at].key_length == length &&
+                std::memcmp(c.file_bytes + table[at].key, key, length) == 0;
     }
     if (entered) continue;  // the same key again: the file search answers it as before
-    table[at] = {hash, pair + 1,
-                 message_index(c, reinterpret_cast<const char*>(key), true)};
+    plural_index_slot& slot = table[at];
+    slot = {hash, static_cast<std::uint32_t>(key - c.file_bytes),
+            static_cast<std::uint32_t>(length),
+            message_index(c, reinterpret_cast<const char*>(key), true), 0, 0};
+    if (slot.answer != no_message) {
+      const char* translation = translation_of(c, slot.answer, &slot.translation_length);
+      slot.translation = static_cast<std::uint32_t>(
+          reinterpret_cast<const unsigned char*>(translation) - c.file_bytes);
+    }
   }
   details.plural_slots = table;
   details.plural_slot_mask = mask;
@@ -288,28 +294,38 @@ bool make_plural_index(loaded_catalogue& c, catalogue_details& details) {
 }  // namespace
 
 std::uint32_t plural_message_index(loaded_catalogue& c, catalogue_details& details,
-                                   const char* key) {
+                                   const char* key, const char** translation,
+                                   std::uint32_t* length) {
   if (details.plural_slots == nullptr) {
+    std::uint32_t index = no_message;
     if (details.plural_index_failed || ++details.plural_searches < plural_searches_before_index) {
-      return message_index(c, key, true);
-    }
-    if (!make_plural_index(c, details)) {
+      index = message_index(c, key, true);
+    } else if (!make_plural_index(c, details)) {
       details.plural_index_failed = true;
-      return message_index(c, key, true);
+      index = message_index(c, key, true);
+    }
+    if (details.plural_slots == nullptr) {
+      if (index != no_message) *translation = translation_of(c, index, length);
+      return index;
     }
   }
-  const std::size_t length = std::strlen(key);
-  const std::uint32_t hash = key_hash(reinterpret_cast<const unsigned char*>(key), length);
+  const std::size_t key_length = std::strlen(key);
+  const std::uint32_t hash = key_hash(reinterpret_cast<const unsigned char*>(key), key_length);
   // Every text that the file search can find is the singular message of some pair, so one
   // that is not in the index is found by neither.
   for (std::uint32_t at = hash & details.plural_slot_mask;;
        at = (at + 1) & details.plural_slot_mask) {
     const plural_index_slot& slot = details.plural_slots[at];
-    if (slot.pair == 0) return no_message;
-    if (slot.hash != hash) continue;
-    std::size_t other_length;
-    const unsigned char* other = singular_of(c, slot.pair - 1, &other_length);
-    if (other_length == length && std::memcmp(other, key, length) == 0) return slot.answer;
+    if (slot.key == no_message) return no_message;
+    if (slot.hash != hash || slot.key_length != key_length ||
+        std::memcmp(c.file_bytes + slot.key, key, key_length) != 0) {
+      continue;
+    }
+    if (slot.answer != no_message) {
+      *translation = reinterpret_cast<const char*>(c.file_bytes + slot.translation);
+      *length = slot.translation_length;
+    }
+    return slot.answer;
   }
 }
 

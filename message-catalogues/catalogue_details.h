@@ -43,8 +43,12 @@ const converted_place* converted_translation(const loaded_catalogue& c,
 // lookups are many, and searched in place of the file's table.
 struct plural_index_slot {
   std::uint32_t hash;
-  std::uint32_t pair;    // the pair whose singular message is the key, + 1; 0: empty slot
+  std::uint32_t key;  // where the key (a pair's singular message) starts; no_message: empty
+  std::uint32_t key_length;
   std::uint32_t answer;  // the file search's pair for that key, or no_message
+  // The answer's translation, so that a hit reads no descriptor of the file.
+  std::uint32_t translation;
+  std::uint32_t translation_length;
 };
 
 struct catalogue_details {
@@ -60,9 +64,10 @@ struct catalogue_details {
 };
 
 // The pair that message_index(c, key, true) gives, through the details' index once the
-// catalogue has one.
+// catalogue has one, with its translation and the translation's length.
 std::uint32_t plural_message_index(loaded_catalogue& c, catalogue_details& details,
-                                   const char* key);
+                                   const char* key, const char** translation,
+                                   std::uint32_t* length);
 
 // The details of c, read from its header at the first call; null when storage is exhausted.
 catalogue_details* details_of(loaded_catalogue& c);

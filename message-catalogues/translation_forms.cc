@@ -50,10 +50,14 @@ const char* find_translation(catalogue_entry* entry, const message_request& requ
     if (entry->decided == 0) _nl_load_domain(entry);
     if (entry->catalogue == nullptr) return nullptr;
     catalogue_details* details = details_of(*entry->catalogue);
-    index = details != nullptr ? plural_message_index(*entry->catalogue, *details, request.key)
-                               : message_index(*entry->catalogue, request.key, true);
-    if (index == no_message) return nullptr;
-    text = translation_of(*entry->catalogue, index, &length);
+    if (details == nullptr) {
+      index = message_index(*entry->catalogue, request.key, true);
+      if (index == no_message) return nullptr;
+      text = translation_of(*entry->catalogue, index, &length);
+    } else {
+      index = plural_message_index(*entry->catalogue, *details, request.key, &text, &length);
+      if (index == no_message) return nullptr;
+    }
   }
   loaded_catalogue* c = entry->catalogue;
 
