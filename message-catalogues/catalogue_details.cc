@@ -263,7 +263,9 @@ bool make_plural_index(loaded_catalogue& c, catalogue_details& details) {
   if (slots > 0xFFFFFFFFu || slots > SIZE_MAX / sizeof(plural_index_slot)) return false;
   auto* table = static_cast<plural_index_slot*>(std::malloc(slots * sizeof(plural_index_slot)));
   if (table == nullptr) return false;
-  for (std::uint64_t i = 0; i < slots; ++i) table[i] = {0, no_message, 0, no_message, 0, 0};
+  for (std::uint64_t i = 0; i < slots; ++i) {
+    table[i] = {0, no_message, 0, no_message, 0, 0, no_message};
+  }
   const auto mask = static_cast<std::uint32_t>(slots - 1);
   for (std::uint32_t pair = 0; pair < c.string_count; ++pair) {
     std::size_t length;
@@ -279,11 +281,15 @@ bool make_plural_index(loaded_catalogue& c, catalogue_details& details) {
     plural_index_slot& slot = table[at];
     slot = {hash, static_cast<std::uint32_t>(key - c.file_bytes),
             static_cast<std::uint32_t>(length),
-            message_index(c, reinterpret_cast<const char*>(key), true), 0, 0};
+            message_index(c, reinterpret_cast<const char*>(key), true), 0, 0, no_message};
     if (slot.answer != no_message) {
       const char* translation = translation_of(c, slot.answer, &slot.translation_length);
       slot.translation = static_cast<std::uint32_t>(
           reinterpret_cast<const unsigned char*>(translation) - c.file_bytes);
+      const std::size_t first = std::strlen(translation);
+      if (first < slot.translation_length) {
+        slot.second_form = slot.translation + static_cast<std::uint32_t>(first) + 1;
+      }
     }
   }
   details.plural_slots = table;
@@ -294,8 +300,7 @@ bool make_plural_index(loaded_catalogue& c, catalogue_details& details) {
 }  // namespace
 
 std::uint32_t plural_message_index(loaded_catalogue& c, catalogue_details& details,
-                                   const char* key, const char** translation,
-                                   std::uint32_t* length) {
+                                   const char* key, plural_translation* found) {
   if (details.plural_slots == nullptr) {
     std::uint32_t index = no_message;
     if (details.plural_index_failed || ++details.plural_searches < plural_searches_before_index) {
@@ -305,7 +310,11 @@ std::uint32_t plural_message_index(loaded_catalogue& c, catalogue_details& detai
       index = message_index(c, key, true);
     }
     if (details.plural_slots == nullptr) {
-      if (index != no_message) *translation = translation_of(c, index, length);
+      if (index != no_message) {
+        std::uint32_t length;
+        const char* text = translation_of(c, index, &length);
+        *found = {text, length, false, nullptr};
+      }
       return index;
     }
   }
@@ -322,8 +331,9 @@ std::uint32_t plural_message_index(loaded_catalogue& c, catalogue_details& detai
       continue;
     }
     if (slot.answer != no_message) {
-      *translation = reinterpret_cast<const char*>(c.file_bytes + slot.translation);
-      *length = slot.translation_length;
+      const char* text = reinterpret_cast<const char*>(c.file_bytes);
+      *found = {text + slot.translation, slot.translation_length, true,
+                slot.second_form != no_message ? text + slot.second_form : nullptr};
     }
     return slot.answer;
   }

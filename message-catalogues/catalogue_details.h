@@ -46,9 +46,19 @@ struct plural_index_slot {
   std::uint32_t key;  // where the key (a pair's singular message) starts; no_message: empty
   std::uint32_t key_length;
   std::uint32_t answer;  // the file search's pair for that key, or no_message
-  // The answer's translation, so that a hit reads no descriptor of the file.
+  // The answer's translation, so that a hit reads no descriptor of the file, and where its
+  // second form starts (no_message: it has one form), so that most counts read no text.
   std::uint32_t translation;
   std::uint32_t translation_length;
+  std::uint32_t second_form;
+};
+
+// A plural entry's translation as a search found it.
+struct plural_translation {
+  const char* text;
+  std::uint32_t length;
+  bool second_known;         // second is the second form (null: there is none)
+  const char* second;
 };
 
 struct catalogue_details {
@@ -64,10 +74,9 @@ struct catalogue_details {
 };
 
 // The pair that message_index(c, key, true) gives, through the details' index once the
-// catalogue has one, with its translation and the translation's length.
+// catalogue has one, with its translation.
 std::uint32_t plural_message_index(loaded_catalogue& c, catalogue_details& details,
-                                   const char* key, const char** translation,
-                                   std::uint32_t* length);
+                                   const char* key, plural_translation* found);
 
 // The details of c, read from its header at the first call; null when storage is exhausted.
 catalogue_details* details_of(loaded_catalogue& c);

@@ -24,22 +24,25 @@ const char* form_at(const char* text, std::uint32_t length, unsigned long index)
 // The form for n: the rule's, unless the rule cannot give one that exists (it does not parse,
 // it divides by zero, its index passes nplurals or the forms present), then the Germanic
 // rule's (n != 1); null when that form is missing too.
-const char* plural_form(const catalogue_details& details, const char* text, std::uint32_t length,
+const char* plural_form(const catalogue_details& details, const plural_translation& found,
                         unsigned long n) {
+  auto form = [&found](unsigned long index) {
+    if (index == 1 && found.second_known) return found.second;
+    return form_at(found.text, found.length, index);
+  };
   unsigned long index = 0;
   if (details.rule_usable && evaluate_plural_rule(details.rule, n, &index) &&
       index < details.rule.nplurals) {
-    if (const char* form = form_at(text, length, index)) return form;
+    if (const char* chosen = form(index)) return chosen;
   }
-  return form_at(text, length, n != 1 ? 1 : 0);
+  return form(n != 1 ? 1 : 0);
 }
 
 }  // namespace
 
 const char* find_translation(catalogue_entry* entry, const message_request& request) {
   const bool plural = request.msgid_plural != nullptr;
-  std::uint32_t index = no_message;
-  std::uint32_t length = 0;
+  plural_translation found{nullptr, 0, false, nullptr};
   const char* text;
   // A singular lookup is the library's message search itself, with all its speed; only a
   // converted answer needs to know which pair it came from.
@@ -51,13 +54,14 @@ const char* find_translation(catalogue_entry* entry, const message_request& requ
     if (entry->catalogue == nullptr) return nullptr;
     catalogue_details* details = details_of(*entry->catalogue);
     if (details == nullptr) {
-      index = message_index(*entry->catalogue, request.key, true);
+      const std::uint32_t index = message_index(*entry->catalogue, request.key, true);
       if (index == no_message) return nullptr;
-      text = translation_of(*entry->catalogue, index, &length);
-    } else {
-      index = plural_message_index(*entry->catalogue, *details, request.key, &text, &length);
-      if (index == no_message) return nullptr;
+      found.text = translation_of(*entry->catalogue, index, &found.length);
+    } else if (plural_message_index(*entry->catalogue, *details, request.key, &found) ==
+               no_message) {
+      return nullptr;
     }
+    text = found.text;
   }
   loaded_catalogue* c = entry->catalogue;
 
@@ -72,13 +76,13 @@ const char* find_translation(catalogue_entry* entry, const message_request& requ
       const converted_place* place = converted_translation(*c, *conversion, text);
       if (place == nullptr || place->converted == no_message) return untranslated(request);
       text = conversion->text + place->converted;
-      length = place->length;
+      found = {text, place->length, false, nullptr};
     }
   }
   if (!plural) return text;
   // Without a rule the forms cannot be told apart.
   if (!details->has_plural_forms) return untranslated(request);
-  const char* form = plural_form(*details, text, length, request.n);
+  const char* form = plural_form(*details, found, request.n);
   return form != nullptr ? form : untranslated(request);
 }
 

@@ -131,8 +131,17 @@ TEST_P(PluralLookup, ChoosesTheFormThatTheRuleGives) {
 // every answer stays what the file's table gave.
 TEST_P(PluralLookup, ManyLookupsKeepTheirAnswers) {
   add("de", "nplurals=2; plural=(n != 1);");
+  add("pl", "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);",
+      {{"%d dog\0%d dogs"s, "%d pies\0%d psy\0%d psów"s}});
   in_fresh_process([&] {
-    use("de");
+    use("pl");
+    const char* polish[] = {"%d pies", "%d psy", "%d psów"};
+    for (unsigned long n = 0; n < 200; ++n) {
+      const unsigned long form =
+          n == 1 ? 0 : (n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 10 || n % 100 >= 20)) ? 1 : 2;
+      EXPECT_STREQ(quillmsg::ngettext("%d dog", "%d dogs", n), polish[form]) << n;
+    }
+    setenv("LANGUAGE", "de", 1);
     for (unsigned long round = 0; round < 100; ++round) {
       SCOPED_TRACE(round);
       EXPECT_STREQ(quillmsg::ngettext("%d file", "%d files", round),
