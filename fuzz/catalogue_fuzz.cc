@@ -2,13 +2,16 @@
 // names (and texts near them), singular and plural, with its own header's Plural-Forms and
 // charset, unconverted and converted to ISO-8859-1: loading must reject what it cannot use,
 // every translation found must be a NUL-ended text inside the file (or inside the catalogue's
-// conversion), and a plural lookup answers a form or one of the caller's two messages. The
-// input's first text is also parsed as a Plural-Forms value and evaluated.
+// conversion), a plural lookup answers a form or one of the caller's two messages, and the
+// lookups made again (through the indexes that a catalogue searched often gets) must give the
+// answers the first ones gave. The input's first text is also parsed as a Plural-Forms value
+// and evaluated.
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogue_details.h"
 #include "plural_rule.h"
@@ -43,19 +46,35 @@ void expect_catalogue_text(const quillmsg::loaded_catalogue& catalogue, const ch
   std::abort();
 }
 
+std::vector<const char*> answers;
+std::size_t next_answer = 0;
+bool again = false;
+
+void keep_or_compare(const char* answer) {
+  if (!again) {
+    answers.push_back(answer);
+  } else if (answers[next_answer++] != answer) {
+    std::abort();
+  }
+}
+
 void look_up(quillmsg::catalogue_entry& entry, const std::string& identifier) {
-  expect_catalogue_text(*entry.catalogue, quillmsg::find_message(&entry, identifier.c_str()));
+  const char* found = quillmsg::find_message(&entry, identifier.c_str());
+  expect_catalogue_text(*entry.catalogue, found);
+  keep_or_compare(found);
   for (const char* domain : {"unconverted", "latin1"}) {
     const quillmsg::message_request singular{identifier.c_str(), identifier.c_str(), nullptr, 0,
                                              domain};
     const char* answer = quillmsg::find_translation(&entry, singular);
     if (answer != singular.msgid) expect_catalogue_text(*entry.catalogue, answer);
+    keep_or_compare(answer == singular.msgid ? nullptr : answer);
     for (unsigned long n : counts) {
       const quillmsg::message_request plural{identifier.c_str(), identifier.c_str(), "plural", n,
                                              domain};
       answer = quillmsg::find_translation(&entry, plural);
       if (answer != plural.msgid && answer != plural.msgid_plural)
         expect_catalogue_text(*entry.catalogue, answer);
+      keep_or_compare(answer == plural.msgid || answer == plural.msgid_plural ? nullptr : answer);
     }
   }
 }
@@ -97,15 +116,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   quillmsg::loaded_catalogue& catalogue = *entry.catalogue;
   const std::uint32_t looked_up = catalogue.string_count < 64 ? catalogue.string_count : 64;
-  for (std::uint32_t i = 0; i < looked_up; ++i) {
-    const unsigned char* descriptor = catalogue.ids + 8 * static_cast<std::size_t>(i);
-    const std::uint32_t offset = quillmsg::catalogue_word(descriptor + 4, catalogue.swapped);
-    const std::string identifier(reinterpret_cast<const char*>(catalogue.file_bytes + offset));
-    look_up(entry, identifier);
-    look_up(entry, identifier + "x");
-    if (!identifier.empty()) look_up(entry, identifier.substr(0, identifier.size() - 1));
+  answers.clear();
+  for (int pass = 0; pass < 2; ++pass) {
+    again = pass == 1;
+    next_answer = 0;
+    for (std::uint32_t i = 0; i < looked_up; ++i) {
+      const unsigned char* descriptor = catalogue.ids + 8 * static_cast<std::size_t>(i);
+      const std::uint32_t offset = quillmsg::catalogue_word(descriptor + 4, catalogue.swapped);
+      const std::string identifier(reinterpret_cast<const char*>(catalogue.file_bytes + offset));
+      look_up(entry, identifier);
+      look_up(entry, identifier + "x");
+      if (!identifier.empty()) look_up(entry, identifier.substr(0, identifier.size() - 1));
+    }
+    for (const char* text : near_texts) look_up(entry, text);
   }
-  for (const char* text : near_texts) look_up(entry, text);
 
   quillmsg::release_catalogue_details(catalogue);
   std::free(const_cast<unsigned char*>(catalogue.file_bytes));
