@@ -39,8 +39,10 @@ const char* bound_codeset(const char* domain) {
 const char* target_codeset(const char* domain) {
   if (const char* bound = bound_codeset(domain)) return bound;
   // The C and POSIX locales show the catalogue's own bytes, as the library always did.
+  // Asked on every lookup that finds a translation, so compared by hand.
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-  if (ctype == nullptr || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
+  if (ctype == nullptr || (ctype[0] == 'C' && ctype[1] == '\0') ||
+      (ctype[0] == 'P' && std::strcmp(ctype, "POSIX") == 0)) {
     return nullptr;
   }
   const char* codeset = nl_langinfo(CODESET);
