@@ -164,7 +164,7 @@ int compile(const command_line& line) {
   }
   std::vector<message_pair> pairs;
   for (translation_entry& entry : catalogue_entries(read.entries))
-    pairs.push_back({std::move(entry.message), std::move(entry.translation)});
+    pairs.push_back({catalogue_identifier(entry), std::move(entry.translation)});
   std::optional<std::string> image = build_catalogue_image(std::move(pairs), line.image);
   if (!image) {
     std::fprintf(stderr, "%s: %s: the catalogue would not fit 32-bit offsets\n", program,

@@ -14,6 +14,7 @@
 #include "program_runs.h"
 #include "catalogue_compiler.h"
 #include "file_open_watch.h"
+#include "generated_locale.h"
 #include "quillmsg.h"
 #include "temporary_directory.h"
 
@@ -63,6 +64,28 @@ TEST(Translation, MessagesComeFromTheGermanCatalogue) {
     EXPECT_EQ(result.out, "") << where;
     EXPECT_EQ(result.err, row.err) << where;
   }
+}
+
+// The German catalogue is UTF-8; a terminal set to ISO-8859-1 gets its messages in that set,
+// while a locale without a set of its own (C, with LANGUAGE naming the catalogue) gets the
+// catalogue's bytes.
+TEST(Translation, MessagesComeInTheLocalesCharacterSet) {
+  test_support::temporary_directory scratch;
+  const std::string locales = scratch.file("locales");
+  const std::string why_not = test_support::generate_locale(locales, "de_DE", "ISO-8859-1");
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  const std::string latin1[] = {german_catalogues, "LOCPATH=" + locales,
+                                "LANG=de_DE.ISO-8859-1"};
+  const std::vector<std::string> env(std::begin(latin1), std::end(latin1));
+  test_support::process_result bracket = run({"[", "a", "b"}, env);
+  EXPECT_EQ(bracket.err, "[: \xbb]\xab fehlt\n") << describe_run({"[", "a", "b"}, bracket);
+  test_support::process_result help = run({"test"}, env);
+  EXPECT_NE(help.out.find("die L\xe4nge von ZEICHENKETTE ist null\n"), std::string::npos)
+      << help.out;
+  EXPECT_EQ(help.out.find("\xc3"), std::string::npos) << "no UTF-8 left in the help";
+  test_support::process_result c_locale =
+      run({"[", "a", "b"}, {german_catalogues, "LOCPATH=" + locales, "LANG=C", "LANGUAGE=de"});
+  EXPECT_EQ(c_locale.err, "[: »]« fehlt\n");
 }
 
 TEST(Translation, HelpIsTranslatedButTheBannerIsNot) {
