@@ -3,7 +3,9 @@
 #include "replace_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,12 +37,41 @@ std::string write_all(int fd, const std::string& bytes) {
   return {};
 }
 
+// The descriptor of this process that the link `path` stands for, when it is one of the
+// system's descriptor links (/proc/self/fd/N, reached also through /dev/stdout or /dev/fd/N)
+// and leads to the file that descriptor has open; -1 otherwise. Such a name means the
+// descriptor itself: renaming over the file it has open would take the file away from under
+// it (an appending shell redirection would lose what the file held), so the catalogue is
+// written into the descriptor, as "-" writes into standard output.
+int own_descriptor(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash < 3 || path.compare(slash - 3, 4, "/fd/") != 0)
+    return -1;
+  const std::string number = path.substr(slash + 1);
+  if (number.empty() || number.size() > 9 ||
+      number.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  struct statfs folder;
+  if (statfs(path.substr(0, slash).c_str(), &folder) != 0 ||
+      folder.f_type != PROC_SUPER_MAGIC)
+    return -1;
+  const int fd = std::stoi(number);
+  struct stat named, open_file;
+  if (stat(path.c_str(), &named) != 0 || fstat(fd, &open_file) != 0) return -1;
+  if (named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino) return -1;
+  return fd;
+}
+
 // The name a chain of symbolic links ends at, which need not exist yet; a relative link is
-// read from the directory of the link.
-bool follow_links(std::string& path, std::string& error) {
+// read from the directory of the link. `descriptor` gets the descriptor that a link of the
+// chain stands for (see own_descriptor), and the chain is followed no further.
+bool follow_links(std::string& path, int& descriptor, std::string& error) {
+  descriptor = -1;
   for (int followed = 0; followed <= link_limit; ++followed) {
     struct stat status;
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return true;
+    descriptor = own_descriptor(path);
+    if (descriptor >= 0) return true;
     std::vector<char> target(static_cast<std::size_t>(status.st_size) + 256);
     ssize_t length = readlink(path.c_str(), target.data(), target.size());
     if (length < 0) {
@@ -93,7 +124,9 @@ std::string replace_file(const std::string& path, const std::string& bytes) {
     return write_in_place(path, bytes);
   std::string target = path;
   std::string error;
-  if (!follow_links(target, error)) return error;
+  int descriptor;
+  if (!follow_links(target, descriptor, error)) return error;
+  if (descriptor >= 0) return write_all(descriptor, bytes);
   // A file that exists but whose links lead to no name (an unlinked file behind a descriptor)
   // has no folder to put a temporary file in.
   if (target != path && stat(path.c_str(), &status) == 0 && stat(target.c_str(), &status) != 0)

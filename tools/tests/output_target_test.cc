@@ -138,6 +138,36 @@ TEST(OutputTarget, StandardOutputByItsDeviceName) {
   EXPECT_EQ(received, expected);
 }
 
+// Standard output on a file of its own name, as a shell's ">>" leaves it: the descriptor's file
+// is written into, not replaced, so what it held stays and the shell's descriptor still leads
+// to the file that has the catalogue.
+TEST(OutputTarget, StandardOutputOnANamedFileIsWrittenIntoItsDescriptor) {
+  const std::string expected = expected_catalogue();
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    test_support::temporary_directory directory;
+    directory.write("in.trn", text);
+    directory.write("log", "earlier\n");
+    const std::string log = directory.file("log");
+    struct stat before;
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    test_support::program_invocation invocation;
+    invocation.path = test_support::catalogue_compiler_path();
+    invocation.argv = {"quill-catalogue", "-o", name, "in.trn"};
+    invocation.directory = directory.path();
+    invocation.prepare = [&log] {
+      int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+      if (fd < 0 || dup2(fd, 1) < 0) _exit(125);
+    };
+    test_support::process_result result = test_support::run_program(invocation);
+    EXPECT_EQ(result.status, 0) << test_support::describe(result);
+    EXPECT_EQ(read_bytes(log), "earlier\n" + expected);
+    struct stat after;
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  }
+}
+
 TEST(OutputTarget, ACharacterDeviceIsWrittenIntoAndStays) {
   if (geteuid() != 0) GTEST_SKIP() << "making a character device needs root";
   test_support::temporary_directory directory;
