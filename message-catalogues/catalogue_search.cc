@@ -2,6 +2,7 @@
 // table (double hashing) when it has one, else by bisection of the sorted identifiers.
 #include <cstring>
 
+#include "catalogue_index.h"
 #include "quillmsg_internal.h"
 
 namespace quillmsg {
@@ -88,7 +89,8 @@ const char* find_message(catalogue_entry* entry, const char* identifier) {
   if (entry->decided == 0) _nl_load_domain(entry);
   const loaded_catalogue* c = entry->catalogue;
   if (c == nullptr) return nullptr;
-  if (c->hash_size > 2 && c->hash_table != nullptr) return search_hash_table(*c, identifier);
+  if (c->hash_size > 2 && c->hash_table != nullptr)
+    return search_through_index(*c, identifier, search_hash_table);
   return search_sorted_identifiers(*c, identifier);
 }
 

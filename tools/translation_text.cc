@@ -124,13 +124,9 @@ class text_reader {
       return;
     }
     if (needs_format_check(entry_)) {
-      std::vector<std::string> wanted = printf_conversions(entry_.message);
-      std::vector<std::string> given = printf_conversions(entry_.translation);
-      if (given != wanted) {
-        fail_at(entry_.translation_line, "the translation's conversions (" +
-                                             describe_conversions(given) +
-                                             ") differ from the message's (" +
-                                             describe_conversions(wanted) + ")");
+      if (auto problem = check_conversions(entry_.message, entry_.translation)) {
+        fail_at(problem->in_message ? entry_.line : entry_.translation_line,
+                std::move(problem->description));
         return;
       }
     }
@@ -215,6 +211,10 @@ class text_reader {
 }  // namespace
 
 translation_text read_translation_text(std::string_view text, std::size_t error_limit) {
+  // Editors may start a UTF-8 file with a byte-order mark; it is no part of the first line.
+  constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (text.substr(0, byte_order_mark.size()) == byte_order_mark)
+    text.remove_prefix(byte_order_mark.size());
   text_reader reader(error_limit);
   int number = 0;
   std::size_t start = 0;
