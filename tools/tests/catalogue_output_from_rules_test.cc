@@ -85,8 +85,9 @@ TEST(OutputTargetFromRules, ALinkStaysAndTheFileItNamesIsReplaced) {
     std::filesystem::create_directory(directory.file("store"));
     std::filesystem::create_directory(directory.file("work"));
     directory.write("store/cat.mo", "old catalogue");
-    if (r.link_target == "../store/next")
+    if (r.link_target == "../store/next") {
       ASSERT_EQ(symlink("cat.mo", directory.file("store/next").c_str()), 0);
+    }
     std::string target = r.link_target.empty() ? directory.file("store/cat.mo") : r.link_target;
     ASSERT_EQ(symlink(target.c_str(), directory.file("links/out.mo").c_str()), 0);
     int old_reader = open(directory.file(r.replaced).c_str(), O_RDONLY);
@@ -131,6 +132,51 @@ TEST(OutputTargetFromRules, ARefusedTextLeavesTheLinkAndItsFileAlone) {
   EXPECT_EQ(listing(directory.file("store")), std::vector<std::string>{"cat.mo"});
 }
 
+// A link that leads nowhere yet gets its file made there; one that leads to a directory or round
+// in a loop is an output that cannot be written, and stays as it was.
+TEST(OutputTargetFromRules, ALinkToNothingADirectoryOrALoop) {
+  const std::string catalogue = catalogue_of_entry_text();
+  test_support::temporary_directory directory;
+  directory.write("in.trn", entry_text);
+  std::filesystem::create_directory(directory.file("store"));
+  ASSERT_EQ(symlink("store/new.mo", directory.file("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("store", directory.file("folder").c_str()), 0);
+  ASSERT_EQ(symlink("loop2", directory.file("loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", directory.file("loop2").c_str()), 0);
+
+  process_result made = run_catalogue_compiler({"-o", "dangling", "in.trn"}, directory.path());
+  EXPECT_TRUE(made.exited && made.status == 0) << test_support::describe(made);
+  EXPECT_EQ(link_text(directory.file("dangling")), "store/new.mo");
+  EXPECT_EQ(read_bytes(directory.file("store/new.mo")), catalogue);
+
+  struct row {
+    const char* output;
+    int error;
+  } rows[] = {{"folder", EISDIR}, {"loop1", ELOOP}};
+  for (const row& r : rows) {
+    process_result refused = run_catalogue_compiler({"-o", r.output, "in.trn"}, directory.path());
+    EXPECT_TRUE(refused.exited && refused.status == 1) << r.output;
+    EXPECT_EQ(refused.err, std::string("quill-catalogue: ") + r.output + ": " +
+                               std::strerror(r.error) + "\n");
+    EXPECT_TRUE(is_symbolic_link(directory.file(r.output))) << r.output;
+  }
+  EXPECT_EQ(listing(directory.path()),
+            (std::vector<std::string>{"dangling", "folder", "in.trn", "loop1", "loop2", "store"}));
+  EXPECT_EQ(listing(directory.file("store")), std::vector<std::string>{"new.mo"});
+}
+
+// /dev/stdout is a link to what standard output is open on: the catalogue goes there.
+TEST(OutputTargetFromRules, DevStdoutIsWrittenIntoAsStandardOutput) {
+  if (access("/dev/stdout", F_OK) != 0) GTEST_SKIP() << "no /dev/stdout here";
+  const std::string catalogue = catalogue_of_entry_text();
+  test_support::temporary_directory directory;
+  directory.write("in.trn", entry_text);
+  process_result result = run_catalogue_compiler({"-o", "/dev/stdout", "in.trn"}, directory.path());
+  EXPECT_TRUE(result.exited && result.status == 0) << test_support::describe(result);
+  EXPECT_EQ(result.out, catalogue);
+  EXPECT_EQ(listing(directory.path()), std::vector<std::string>{"in.trn"});
+}
+
 // A FIFO gets the catalogue written into it, read by whoever holds its other end, and stays a
 // FIFO; so does one reached through a link.
 TEST(OutputTargetFromRules, AFifoReceivesTheCatalogueAndStaysAFifo) {
@@ -170,6 +216,24 @@ TEST(OutputTargetFromRules, AFifoReceivesTheCatalogueAndStaysAFifo) {
     if (through_link) expected = {"in.trn", "out.mo", "pipe"};
     EXPECT_EQ(listing(directory.path()), expected) << "through a link: " << through_link;
   }
+}
+
+// A text with errors writes nothing into a FIFO and leaves it a FIFO.
+TEST(OutputTargetFromRules, ARefusedTextWritesNothingIntoAFifo) {
+  test_support::temporary_directory directory;
+  directory.write("bad.trn", "message \"a\"\n");
+  ASSERT_EQ(mkfifo(directory.file("pipe").c_str(), 0600), 0);
+  int reader = open(directory.file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  process_result result = run_catalogue_compiler({"-o", "pipe", "bad.trn"}, directory.path());
+  EXPECT_TRUE(result.exited && result.status == 1) << test_support::describe(result);
+  char buffer[64];
+  EXPECT_LE(read(reader, buffer, sizeof buffer), 0);
+  close(reader);
+  struct stat status {};
+  ASSERT_EQ(lstat(directory.file("pipe").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(listing(directory.path()), (std::vector<std::string>{"bad.trn", "pipe"}));
 }
 
 // A character device is written into and stays the device it was: one that discards, and one
