@@ -77,7 +77,18 @@ bool sound_entry(const std::string& entry) {
   return !entry.empty() && entry[0] == '/';
 }
 
+// The project a CMake build tree in `directory` was configured for; empty when it is none.
+std::string project_of_build_tree(const std::filesystem::path& directory) {
+  std::ifstream cache(directory / "CMakeCache.txt");
+  const std::string key = "CMAKE_PROJECT_NAME:STATIC=";
+  for (std::string line; std::getline(cache, line);)
+    if (line.compare(0, key.size(), key) == 0) return line.substr(key.size());
+  return "";
+}
+
 // Every unsound run path under root, described one a line; and how many ELF files had one.
+// The build trees of other projects that the checks build against an install (users' projects
+// in miniature) are passed over: their run paths are what their own CMake gives them.
 std::string unsound_run_paths(const std::string& root, int& files_with_run_paths) {
   std::string unsound;
   files_with_run_paths = 0;
@@ -88,6 +99,11 @@ std::string unsound_run_paths(const std::string& root, int& files_with_run_paths
        end;
        !error && it != end; it.increment(error)) {
     std::error_code status_error;
+    if (it->is_directory(status_error) && !it->is_symlink(status_error)) {
+      std::string project = project_of_build_tree(it->path());
+      if (!project.empty() && project != "quillkit") it.disable_recursion_pending();
+      continue;
+    }
     if (!it->is_regular_file(status_error) || it->is_symlink(status_error)) continue;
     std::vector<run_path> paths = run_paths_of(it->path().string());
     if (!paths.empty()) ++files_with_run_paths;
@@ -115,13 +131,17 @@ TEST(RunPathsFromRules, NoFileOfTheBuildTreeLooksInTheWorkingDirectory) {
 
 TEST(RunPathsFromRules, NoInstalledFileLooksInTheWorkingDirectory) {
   test_support::temporary_directory prefix;
+  // Every file is installed as the one unnamed component; naming it keeps the manifest of this
+  // install apart from install_manifest.txt, which the install checks read at the same time.
   std::string command = std::string("'") + QUILL_CMAKE_COMMAND + "' --install '" +
-                        QUILL_BUILD_DIR + "' --prefix '" + prefix.path() + "' >/dev/null 2>&1";
+                        QUILL_BUILD_DIR + "' --component Unspecified --prefix '" + prefix.path() +
+                        "' >/dev/null 2>&1";
   int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
   int files = 0;
   EXPECT_EQ(unsound_run_paths(prefix.path(), files), "") << files << " files with a run path";
-  EXPECT_FALSE(std::filesystem::is_empty(prefix.path()));
+  EXPECT_TRUE(std::filesystem::exists(prefix.file("bin/test")));
+  EXPECT_TRUE(std::filesystem::exists(prefix.file("share/man/man1/quill-catalogue.1")));
 }
 
 }  // namespace
