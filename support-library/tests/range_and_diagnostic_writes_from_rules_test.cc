@@ -3,11 +3,10 @@
 // and error and error_at_line put each diagnostic line on standard error in one write.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -15,7 +14,6 @@
 #include <ctime>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -167,7 +165,9 @@ TEST(TimeRangeFromRules, GetDateRefusesTimesPastTheRange) {
 }
 
 // Runs body in a child with standard error on a sequenced-packet socket and returns each
-// non-empty write that reached it: one record per write, however it was made.
+// non-empty write that reached it: one record per write, however it was made. A process of its
+// own reads the records while the child runs, so a full socket never holds the child up; no
+// thread runs beside the fork, whose child would inherit the locks such a thread holds.
 std::vector<std::string> writes_of(const std::function<void()>& body,
                                    test_support::process_result& result) {
   int ends[2];
@@ -175,33 +175,49 @@ std::vector<std::string> writes_of(const std::function<void()>& body,
     ADD_FAILURE() << "socketpair: " << std::strerror(errno);
     return {};
   }
-  // Read while the child runs, so a full socket never holds it up.
-  std::vector<std::string> records;
-  std::atomic<bool> child_ended{false};
-  std::thread reader([&] {
+  char name[] = "/tmp/quill-records-XXXXXX";
+  int records_file = mkstemp(name);
+  if (records_file < 0) {
+    ADD_FAILURE() << "mkstemp: " << std::strerror(errno);
+    return {};
+  }
+  unlink(name);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t reader = fork();
+  if (reader == 0) {
+    // Each record as its length and its bytes, until every writing end is closed.
+    close(ends[1]);
     static char buffer[1 << 17];
     for (;;) {
-      // Read before the poll: everything was sent before the flag was set, so a poll that
-      // finds nothing after it saw the flag means that all has been read.
-      bool ended = child_ended;
-      struct pollfd wait_for {ends[0], POLLIN, 0};
-      if (poll(&wait_for, 1, 50) <= 0) {
-        if (ended) return;
-        continue;
-      }
-      ssize_t n = recv(ends[0], buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n > 0) records.emplace_back(buffer, static_cast<size_t>(n));
+      ssize_t n = recv(ends[0], buffer, sizeof buffer, 0);
+      if (n <= 0) _exit(0);
+      std::uint32_t length = static_cast<std::uint32_t>(n);
+      if (write(records_file, &length, sizeof length) != sizeof length ||
+          write(records_file, buffer, length) != n)
+        _exit(1);
     }
-  });
+  }
+  close(ends[0]);
   const int child_end = ends[1];
   result = test_support::run_in_child([&] {
     if (dup2(child_end, 2) < 0) _exit(125);
     body();
   });
-  child_ended = true;
-  reader.join();
-  close(ends[0]);
   close(ends[1]);
+  int reader_status = 0;
+  waitpid(reader, &reader_status, 0);
+  EXPECT_TRUE(WIFEXITED(reader_status) && WEXITSTATUS(reader_status) == 0);
+  std::vector<std::string> records;
+  lseek(records_file, 0, SEEK_SET);
+  for (;;) {
+    std::uint32_t length = 0;
+    if (read(records_file, &length, sizeof length) != sizeof length) break;
+    std::string record(length, '\0');
+    if (read(records_file, record.data(), length) != static_cast<ssize_t>(length)) break;
+    records.push_back(record);
+  }
+  close(records_file);
   return records;
 }
 
