@@ -1,10 +1,13 @@
 // Loading a catalogue file whose bytes are the input, and looking up in it the identifiers it
-// names (and texts near them): loading must reject what it cannot use, and every translation
-// found must be a NUL-ended text inside the file.
+// names (and texts near them): loading must reject what it cannot use, every translation found
+// must be a NUL-ended text inside the file, and the lookups made again (through the index that
+// a catalogue searched often gets) must give the answers the first ones gave (the first 31
+// through the file's own table).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "quillmsg_internal.h"
 #include "scratch_directory.h"
@@ -21,8 +24,18 @@ void expect_inside_file(const quillmsg::loaded_catalogue& catalogue, const char*
   if (std::memchr(p, '\0', static_cast<std::size_t>(end - p)) == nullptr) std::abort();
 }
 
+std::vector<const char*> answers;
+std::size_t next_answer = 0;
+bool again = false;
+
 void look_up(quillmsg::catalogue_entry& entry, const std::string& identifier) {
-  expect_inside_file(*entry.catalogue, quillmsg::find_message(&entry, identifier.c_str()));
+  const char* found = quillmsg::find_message(&entry, identifier.c_str());
+  expect_inside_file(*entry.catalogue, found);
+  if (!again) {
+    answers.push_back(found);
+  } else if (answers[next_answer++] != found) {
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -44,15 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const quillmsg::loaded_catalogue& catalogue = *entry.catalogue;
   const std::uint32_t looked_up = catalogue.string_count < 64 ? catalogue.string_count : 64;
-  for (std::uint32_t i = 0; i < looked_up; ++i) {
-    const unsigned char* descriptor = catalogue.ids + 8 * static_cast<std::size_t>(i);
-    const std::uint32_t offset = quillmsg::catalogue_word(descriptor + 4, catalogue.swapped);
-    const std::string identifier(reinterpret_cast<const char*>(catalogue.file_bytes + offset));
-    look_up(entry, identifier);
-    look_up(entry, identifier + "x");
-    if (!identifier.empty()) look_up(entry, identifier.substr(0, identifier.size() - 1));
+  answers.clear();
+  for (int pass = 0; pass < 2; ++pass) {
+    again = pass == 1;
+    next_answer = 0;
+    for (std::uint32_t i = 0; i < looked_up; ++i) {
+      const unsigned char* descriptor = catalogue.ids + 8 * static_cast<std::size_t>(i);
+      const std::uint32_t offset = quillmsg::catalogue_word(descriptor + 4, catalogue.swapped);
+      const std::string identifier(reinterpret_cast<const char*>(catalogue.file_bytes + offset));
+      look_up(entry, identifier);
+      look_up(entry, identifier + "x");
+      if (!identifier.empty()) look_up(entry, identifier.substr(0, identifier.size() - 1));
+    }
+    for (const char* text : near_texts) look_up(entry, text);
   }
-  for (const char* text : near_texts) look_up(entry, text);
 
   std::free(const_cast<unsigned char*>(catalogue.file_bytes));
   std::free(entry.catalogue);

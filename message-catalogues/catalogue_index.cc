@@ -18,16 +18,19 @@ constexpr std::uint32_t searches_before_index = 32;
 // No offset inside a file, whose size is a 32-bit count.
 constexpr std::uint32_t no_answer = 0xFFFFFFFFu;
 
+// The identifier's place and length are kept in the slot itself, so that a search reads the
+// slot and the text and nothing between them.
 struct index_slot {
   std::uint32_t hash;
-  std::uint32_t identifier;  // pair number + 1; 0 for an empty slot
-  std::uint32_t answer;      // where in the file the answer lies, or no_answer
+  std::uint32_t length;
+  std::uint32_t text;    // where in the file the identifier lies; 0 (the header) for an empty slot
+  std::uint32_t answer;  // where in the file the answer lies, or no_answer
 };
 
 struct catalogue_index {
   const loaded_catalogue* catalogue;
   std::uint32_t searches;
-  bool failed;         // memory ran short: the file's table serves for good
+  bool failed;         // memory ran short, or the file cannot be indexed: its table serves
   std::uint32_t mask;  // slots - 1, a power of two less one; slots null until made
   index_slot* slots;
   catalogue_index* next;
@@ -96,10 +99,10 @@ descriptor descriptor_at(const loaded_catalogue& c, const unsigned char* table,
   return {catalogue_word(at, c.swapped), catalogue_word(at + 4, c.swapped)};
 }
 
-bool spells(const loaded_catalogue& c, std::uint32_t pair, const unsigned char* text,
-            std::size_t length) {
-  const descriptor id = descriptor_at(c, c.ids, pair);
-  return id.length == length && std::memcmp(c.file_bytes + id.offset, text, length) == 0;
+bool spells(const loaded_catalogue& c, const index_slot& slot, std::uint32_t hash,
+            const unsigned char* text, std::size_t length) {
+  return slot.hash == hash && slot.length == length &&
+         std::memcmp(c.file_bytes + slot.text, text, length) == 0;
 }
 
 // Enters every identifier that a text can spell (one with a NUL inside cannot) once, with the
@@ -115,11 +118,17 @@ bool make_index(catalogue_index& index, const loaded_catalogue& c, file_table_se
     const descriptor id = descriptor_at(c, c.ids, i);
     const unsigned char* text = c.file_bytes + id.offset;
     if (std::strlen(reinterpret_cast<const char*>(text)) != id.length) continue;
+    if (id.offset == 0) {
+      // A damaged file's identifier made of the header's first bytes: the place that marks an
+      // empty slot cannot also name it, so this catalogue keeps the file's table.
+      std::free(table);
+      return false;
+    }
     const std::uint32_t hash = index_hash(text, id.length);
     std::uint32_t at = hash & mask;
     bool entered = false;
-    for (; table[at].identifier != 0 && !entered; at = (at + 1) & mask) {
-      entered = table[at].hash == hash && spells(c, table[at].identifier - 1, text, id.length);
+    for (; table[at].text != 0 && !entered; at = (at + 1) & mask) {
+      entered = spells(c, table[at], hash, text, id.length);
     }
     if (entered) continue;  // the same text again: the file search answers it as before
     const char* answer = search(c, reinterpret_cast<const char*>(text));
@@ -127,7 +136,7 @@ bool make_index(catalogue_index& index, const loaded_catalogue& c, file_table_se
         answer == nullptr ? no_answer
                           : static_cast<std::uint32_t>(
                                 reinterpret_cast<const unsigned char*>(answer) - c.file_bytes);
-    table[at] = {hash, i + 1, answer_offset};
+    table[at] = {hash, id.length, id.offset, answer_offset};
   }
   index.mask = mask;
   index.slots = table;
@@ -150,10 +159,10 @@ const char* search_through_index(const loaded_catalogue& c, const char* identifi
   const std::size_t length = std::strlen(identifier);
   const auto* text = reinterpret_cast<const unsigned char*>(identifier);
   const std::uint32_t hash = index_hash(text, length);
-  for (std::uint32_t at = hash & index->mask; index->slots[at].identifier != 0;
+  for (std::uint32_t at = hash & index->mask; index->slots[at].text != 0;
        at = (at + 1) & index->mask) {
     const index_slot& slot = index->slots[at];
-    if (slot.hash != hash || !spells(c, slot.identifier - 1, text, length)) continue;
+    if (!spells(c, slot, hash, text, length)) continue;
     if (slot.answer == no_answer) return nullptr;
     return reinterpret_cast<const char*>(c.file_bytes + slot.answer);
   }

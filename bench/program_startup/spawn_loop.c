@@ -27,6 +27,12 @@ static double now(void) {
   return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
 }
 
+/* NAME=VALUE, where NAME holds no "/" (a program's path may hold a "=" after one). */
+static int is_setting(const char* text) {
+  const char* equals = strchr(text, '=');
+  return equals != NULL && memchr(text, '/', (size_t)(equals - text)) == NULL;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: %s COUNT [NAME=VALUE...] PROGRAM [ARGUMENT...] [-- ...]\n", argv[0]);
@@ -42,8 +48,7 @@ int main(int argc, char** argv) {
     struct command* c = &commands[command_count++];
     c->envp = calloc(environment_size + (size_t)argc + 1, sizeof *c->envp);
     size_t e = 0;
-    for (; i < argc && strchr(argv[i], '=') != NULL && strchr(argv[i], '/') == NULL; ++i)
-      c->envp[e++] = argv[i];
+    for (; i < argc && is_setting(argv[i]); ++i) c->envp[e++] = argv[i];
     for (size_t k = 0; k < environment_size; ++k) c->envp[e++] = environ[k];
     c->argv = argv + i;
     while (i < argc && strcmp(argv[i], "--") != 0) ++i;

@@ -294,6 +294,25 @@ TEST(CatalogueSearch, ManySearchesGiveTheFileTablesAnswersAsTheFirstDid) {
   }
 }
 
+// A damaged file may make an identifier of the header's first bytes (the magic number, ended by
+// the revision's zero bytes); the file's table finds it, and so it is found however often.
+TEST(CatalogueSearch, AnIdentifierAtTheFilesStartIsFoundHoweverOften) {
+  test_support::temporary_directory dir;
+  catalogue_image image{{{"abcd", "found"}}, std::vector<std::uint32_t>(7, 0), 0, false};
+  const std::string magic = image.bytes().substr(0, 4);
+  image.hash_slots[quillmsg::catalogue_hash(magic.c_str()) % 7] = 1;
+  std::string bytes = image.bytes();
+  set_word(bytes, 28, 4);  // the identifier's length
+  set_word(bytes, 32, 0);  // and its place: the magic number
+  write_file(dir.file("c.mo"), bytes);
+  loaded_file file(dir.file("c.mo"));
+  ASSERT_TRUE(file.accepted());
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_EQ(file.find(magic.c_str()), "found") << "round " << round;
+    ASSERT_EQ(file.find("abcd"), "<none>") << "round " << round;
+  }
+}
+
 // Catalogues released by their owner may give their addresses to the next ones loaded: what
 // was searched often in one never answers for another.
 TEST(CatalogueSearch, AnotherCatalogueLoadedInAReleasedOnesPlaceGivesItsOwnAnswers) {

@@ -1,7 +1,6 @@
 // The token reader: splits a stream into tokens at runs of delimiter bytes, one token per call in
 // a caller's growing buffer, or the whole stream at once into an array of separate copies.
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -9,16 +8,13 @@
 
 #include "memory-and-numbers/checked_allocation_internal.h"
 #include "quillcore.h"
+#include "readers/delimiter_set.h"
 #include "readers/reader_support.h"
 #include "stream_buffer.h"
 
 namespace quillcore {
 
 namespace {
-
-// Non-zero for each byte value that is a delimiter of the set last given; all zero (no
-// delimiters) until a set is given.
-unsigned char delimiter_table[256];
 
 // A copy of the text the table was built from, so that a caller may free or reuse its own; null
 // while nothing is remembered.
@@ -51,90 +47,17 @@ bool same_text(const char* a, const char* b) {
   return false;
 }
 
-// A small set is also kept as its distinct bytes, each repeated in every byte of a word, so that
-// a scan tests eight bytes at a time: words end at random lengths, and a byte-by-byte loop pays
-// a mispredicted branch at nearly every token's end.
-constexpr int most_word_delimiters = 4;
-int word_delimiter_count = 0;  // 0: the set is empty or too large, and only the table is used
-std::uint64_t word_delimiters[most_word_delimiters];
+// The set last given; no delimiters until a set is given.
+readers::delimiter_set delimiters_in_use;
 
 void use_delimiters(const char* delimiters) {
   if (delimiters == nullptr) return;
   if (remembered_delimiters != nullptr && same_text(remembered_delimiters, delimiters)) return;
-  std::memset(delimiter_table, 0, sizeof delimiter_table);
-  int distinct = 0;
-  const char* end = delimiters;
-  for (; *end != '\0'; ++end) {
-    unsigned char byte = static_cast<unsigned char>(*end);
-    if (delimiter_table[byte] != 0) continue;
-    delimiter_table[byte] = 1;
-    if (distinct < most_word_delimiters)
-      word_delimiters[distinct] = 0x0101010101010101u * byte;
-    ++distinct;
-  }
-  word_delimiter_count = distinct <= most_word_delimiters ? distinct : 0;
-  remember_delimiters(delimiters, static_cast<std::size_t>(end - delimiters) + 1);
+  const std::size_t length = delimiters_in_use.build(delimiters);
+  remember_delimiters(delimiters, length + 1);
 }
 
-bool is_delimiter(int c) { return delimiter_table[c] != 0; }
-
-constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7Fu;
-constexpr std::uint64_t high_bits = 0x8080808080808080u;
-
-// The high bit of each byte of the eight at p that is a delimiter, exactly (no carry crosses a
-// byte). Only while word_delimiter_count is not 0.
-std::uint64_t delimiter_bits(const unsigned char* p) {
-  std::uint64_t bytes;
-  std::memcpy(&bytes, p, sizeof bytes);
-  std::uint64_t found = 0;
-  for (int i = 0; i < word_delimiter_count; ++i) {
-    std::uint64_t v = bytes ^ word_delimiters[i];  // 0 where the byte is this delimiter
-    found |= ~(((v & low_bits) + low_bits) | v) & high_bits;
-  }
-  return found;
-}
-
-constexpr bool words_scan = std::endian::native == std::endian::little;
-
-// The first byte of [p, end) that is (want_delimiter) or is not a delimiter, or end.
-[[gnu::always_inline]] inline const unsigned char* first_byte(const unsigned char* p,
-                                                              const unsigned char* end,
-                                                              bool want_delimiter) {
-  // Tokens mostly follow a single delimiter, and sets of one byte are mostly lines.
-  if (p != end && is_delimiter(*p) == want_delimiter) return p;
-  if (words_scan && word_delimiter_count != 0) {
-    if (want_delimiter && word_delimiter_count == 1) {
-      const void* found = std::memchr(p, static_cast<int>(word_delimiters[0] & 0xFF),
-                                      static_cast<std::size_t>(end - p));
-      return found != nullptr ? static_cast<const unsigned char*>(found) : end;
-    }
-    for (; end - p >= 8; p += 8) {
-      std::uint64_t bits = delimiter_bits(p);
-      if (!want_delimiter) bits ^= high_bits;
-      if (bits != 0) return p + std::countr_zero(bits) / 8;
-    }
-  }
-  while (p != end && is_delimiter(*p) != want_delimiter) ++p;
-  return p;
-}
-
-// As first_byte(p, end, true) for p before end and not a delimiter, with the usual sets of one
-// and two bytes scanned by code of their own.
-[[gnu::always_inline]] inline const unsigned char* first_delimiter_after(const unsigned char* p,
-                                                                         const unsigned char* end) {
-  if (words_scan && word_delimiter_count == 2) {
-    const std::uint64_t one = word_delimiters[0], other = word_delimiters[1];
-    for (; end - p >= 8; p += 8) {
-      std::uint64_t bytes;
-      std::memcpy(&bytes, p, sizeof bytes);
-      std::uint64_t v = bytes ^ one, w = bytes ^ other;
-      std::uint64_t bits = ~((((v & low_bits) + low_bits) | v) & (((w & low_bits) + low_bits) | w)) &
-                           high_bits;
-      if (bits != 0) return p + std::countr_zero(bits) / 8;
-    }
-  }
-  return first_byte(p, end, true);
-}
+bool is_delimiter(int c) { return delimiters_in_use.holds(static_cast<unsigned char>(c)); }
 
 // The bytes of a word up to length (0 to 8) as a mask, without a branch.
 [[gnu::always_inline]] inline std::uint64_t low_bytes(std::size_t length) {
@@ -164,8 +87,9 @@ constexpr bool words_scan = std::endian::native == std::endian::little;
 int read_buffered_token(std::FILE* stream, tokenbuffer* tb) {
   platform::read_ahead ahead = platform::buffered_input(stream);
   if (ahead.next == nullptr) return -1;
-  const unsigned char* start = first_byte(ahead.next, ahead.end, false);
-  const unsigned char* p = start == ahead.end ? start : first_delimiter_after(start, ahead.end);
+  const unsigned char* start = delimiters_in_use.first_other(ahead.next, ahead.end);
+  const unsigned char* p =
+      start == ahead.end ? start : delimiters_in_use.first_after_token_byte(start, ahead.end);
   if (p == ahead.end) return -1;
   const std::size_t length = static_cast<std::size_t>(p - start);
   if (tb->size <= 0 || length >= static_cast<std::size_t>(tb->size)) return -1;
