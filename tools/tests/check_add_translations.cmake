@@ -40,9 +40,13 @@ expect_catalogue(${WORK}/build/share/locale/de/LC_MESSAGES/fixture.mo ja)
 expect_catalogue(${WORK}/build/share/locale/pt_BR/LC_MESSAGES/fixture.mo sim)
 
 file(WRITE ${WORK}/source/translations/de.trn "message \"yes\"\ntranslation \"jawohl\"\n")
-# The text may be rewritten within the file system's clock tick of the first build; ageing the
-# catalogue keeps the comparison of times from hiding the change.
+# The text may be rewritten within the file system's clock tick of the first build. Ninja
+# compares a custom command's inputs with the time its log kept for the output (restat), so
+# ageing the catalogue is not enough: the text is also dated a few seconds ahead.
 run(touch -d @1 ${WORK}/build/share/locale/de/LC_MESSAGES/fixture.mo)
+string(TIMESTAMP now "%s" UTC)
+math(EXPR ahead "${now} + 5")
+run(touch -d @${ahead} ${WORK}/source/translations/de.trn)
 run(${CMAKE_COMMAND} --build ${WORK}/build)
 expect_catalogue(${WORK}/build/share/locale/de/LC_MESSAGES/fixture.mo jawohl)
 
