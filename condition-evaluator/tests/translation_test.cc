@@ -228,6 +228,24 @@ TEST(Translation, ARunThatPrintsNothingOpensNoCatalogueAndNoZoneFile) {
             opened.end());
 }
 
+// Memory that runs out while the evaluator's levels grow, before any other message, is
+// reported in the program's own catalogue's words: the domain is bound first, not left to the
+// working directory.
+TEST(Translation, MemoryExhaustedWhileNestingIsTranslated) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator is not replaced by a preloaded one";
+#endif
+  std::vector<std::string> argv(100000, "(");
+  argv.insert(argv.begin(), "test");
+  argv.push_back("x");
+  argv.insert(argv.end(), 100000, ")");
+  test_support::process_result result =
+      run(argv, {"LD_PRELOAD=" QUILL_LARGE_REALLOC_FAILURE, "LANGUAGE=de"}, "/");
+  ASSERT_TRUE(result.exited) << "killed by signal " << result.signal;
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "test: Speicher erschöpft\n");
+}
+
 TEST(Translation, TheBuiltProgramReadsTheBuildsCataloguesNeverTheWorkingDirectorys) {
   check_own_catalogues_answer(QUILL_PROGRAM_DIR);
 }
