@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,8 +241,16 @@ TEST(Translation, MemoryExhaustedWhileNestingIsTranslated) {
   argv.insert(argv.begin(), "test");
   argv.push_back("x");
   argv.insert(argv.end(), 100000, ")");
-  test_support::process_result result =
-      run(argv, {"LD_PRELOAD=" QUILL_LARGE_REALLOC_FAILURE, "LANGUAGE=de"}, "/");
+  // The loader splits its preload list at blanks and colons, which the build's path may hold.
+  std::string preload = QUILL_LARGE_REALLOC_FAILURE;
+  test_support::temporary_directory scratch;
+  if (preload.find_first_of(" :") != std::string::npos) {
+    std::ifstream library(preload, std::ios::binary);
+    preload = scratch.write("realloc.so", std::string(std::istreambuf_iterator<char>(library), {}));
+  }
+  if (preload.find_first_of(" :") != std::string::npos)
+    GTEST_SKIP() << "no folder without blanks or colons for the preloaded library";
+  test_support::process_result result = run(argv, {"LD_PRELOAD=" + preload, "LANGUAGE=de"}, "/");
   ASSERT_TRUE(result.exited) << "killed by signal " << result.signal;
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "test: Speicher erschöpft\n");
