@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "quillcore.h"
 #include "syntax_error.h"
+#include "text_domain_binding.h"
 
 namespace condition_evaluator {
 
@@ -67,6 +68,8 @@ class level_stack {
   static void grow() {
     const std::size_t grown_capacity = capacity * 2;
     void* block = store == fixed ? nullptr : store;
+    // Running out of memory here shows the allocator's translated message.
+    bind_text_domain_once();
     level* grown = static_cast<level*>(quillcore::xrealloc(block, grown_capacity * sizeof(level)));
     if (store == fixed) std::memcpy(grown, fixed, sizeof fixed);
     store = grown;

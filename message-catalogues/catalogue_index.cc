@@ -15,6 +15,11 @@ namespace {
 // the file per identifier) is paid back soon.
 constexpr std::uint32_t searches_before_index = 32;
 
+// Probes of the file's table and of the index, for each identifier, that making an index may
+// take: a sound table finds its identifiers in one or two, and a damaged one that finds few of
+// them quickly keeps serving itself, as making the index would cost more than it saves.
+constexpr std::uint64_t probes_per_identifier = 16;
+
 // No offset inside a file, whose size is a 32-bit count.
 constexpr std::uint32_t no_answer = 0xFFFFFFFFu;
 
@@ -114,7 +119,13 @@ bool make_index(catalogue_index& index, const loaded_catalogue& c, file_table_se
   auto* table = static_cast<index_slot*>(std::calloc(slots, sizeof(index_slot)));
   if (table == nullptr) return false;
   const auto mask = static_cast<std::uint32_t>(slots - 1);
+  const std::uint64_t budget = probes_per_identifier * (std::uint64_t{c.string_count} + 1);
+  std::uint64_t probes = 0;
   for (std::uint32_t i = 0; i < c.string_count; ++i) {
+    if (probes > budget) {
+      std::free(table);
+      return false;
+    }
     const descriptor id = descriptor_at(c, c.ids, i);
     const unsigned char* text = c.file_bytes + id.offset;
     if (std::strlen(reinterpret_cast<const char*>(text)) != id.length) continue;
@@ -129,9 +140,10 @@ bool make_index(catalogue_index& index, const loaded_catalogue& c, file_table_se
     bool entered = false;
     for (; table[at].text != 0 && !entered; at = (at + 1) & mask) {
       entered = spells(c, table[at], hash, text, id.length);
+      ++probes;
     }
     if (entered) continue;  // the same text again: the file search answers it as before
-    const char* answer = search(c, reinterpret_cast<const char*>(text));
+    const char* answer = search(c, reinterpret_cast<const char*>(text), &probes);
     const std::uint32_t answer_offset =
         answer == nullptr ? no_answer
                           : static_cast<std::uint32_t>(
@@ -148,12 +160,12 @@ bool make_index(catalogue_index& index, const loaded_catalogue& c, file_table_se
 const char* search_through_index(const loaded_catalogue& c, const char* identifier,
                                  file_table_search search) {
   catalogue_index* index = index_record(c);
-  if (index == nullptr || index->failed) return search(c, identifier);
+  if (index == nullptr || index->failed) return search(c, identifier, nullptr);
   if (index->slots == nullptr) {
-    if (++index->searches < searches_before_index) return search(c, identifier);
+    if (++index->searches < searches_before_index) return search(c, identifier, nullptr);
     if (!make_index(*index, c, search)) {
       index->failed = true;
-      return search(c, identifier);
+      return search(c, identifier, nullptr);
     }
   }
   const std::size_t length = std::strlen(identifier);

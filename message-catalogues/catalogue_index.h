@@ -2,19 +2,25 @@
 // hash table once the catalogue is searched often, and searched in its place.
 #pragma once
 
+#include <cstdint>
+
 #include "quillmsg_internal.h"
 
 namespace quillmsg {
 
-// The file's own search of a catalogue's hash table.
-using file_table_search = const char* (*)(const loaded_catalogue& c, const char* identifier);
+// The file's own search of a catalogue's hash table; when probes is not null, the number of
+// the table's slots it read is added to it.
+using file_table_search = const char* (*)(const loaded_catalogue& c, const char* identifier,
+                                          std::uint64_t* probes);
 
 // What search(c, identifier) gives, found through the catalogue's index once it has one: the
 // file's hash adds one byte at a time, each step waiting on the last, and costs more than the
 // rest of a lookup, and a text that is not there takes several probes of the file's table. The
 // index is made from search's own answer for every identifier of the file, after some
 // searches of the catalogue (a program that looks up a message or two never pays for it), and
-// never when memory is short.
+// never when memory is short or the table is too damaged to be read in a few probes for each
+// identifier (a table that finds nothing quickly would make the index cost one probe of every
+// slot for every identifier).
 const char* search_through_index(const loaded_catalogue& c, const char* identifier,
                                  file_table_search search);
 

@@ -51,23 +51,31 @@ bool identifier_matches(const loaded_catalogue& c, descriptor id, const char* id
   return id.length == length && std::memcmp(text_at(c, id.offset), identifier, length) == 0;
 }
 
+// probes, when not null, grows by the number of slots read.
 std::uint32_t search_hash_table(const loaded_catalogue& c, const char* identifier,
-                                bool plural_entry) {
+                                bool plural_entry, std::uint64_t* probes = nullptr) {
   std::size_t length = 0;
   const std::uint32_t hash = hash_and_length(identifier, &length);
   const std::uint32_t size = c.hash_size;
   const std::uint32_t step = 1 + hash % (size - 2);
   std::uint32_t index = hash % size;
   // A damaged table may hold no empty slot: after size probes every slot has been seen.
-  for (std::uint32_t probes = 0; probes < size; ++probes) {
+  std::uint32_t found = no_message;
+  std::uint32_t read = 0;
+  while (read < size) {
     const std::uint32_t slot = catalogue_word(c.hash_table + 4 * static_cast<std::size_t>(index),
                                               c.swapped);
-    if (slot == 0) return no_message;
+    ++read;
+    if (slot == 0) break;
     const descriptor id = read_descriptor(c, c.ids, slot - 1);
-    if (identifier_matches(c, id, identifier, length, plural_entry)) return slot - 1;
+    if (identifier_matches(c, id, identifier, length, plural_entry)) {
+      found = slot - 1;
+      break;
+    }
     index = index >= size - step ? index - (size - step) : index + step;
   }
-  return no_message;
+  if (probes != nullptr) *probes += read;
+  return found;
 }
 
 // The comparison stops at the identifier's first NUL, so a plural entry is found by its
@@ -100,8 +108,9 @@ std::uint32_t catalogue_hash(const char* text) {
 namespace {
 
 // The file's hash search for a singular message, as the catalogue's index asks for it.
-const char* translation_by_hash_table(const loaded_catalogue& c, const char* identifier) {
-  const std::uint32_t index = search_hash_table(c, identifier, false);
+const char* translation_by_hash_table(const loaded_catalogue& c, const char* identifier,
+                                      std::uint64_t* probes) {
+  const std::uint32_t index = search_hash_table(c, identifier, false, probes);
   if (index == no_message) return nullptr;
   std::uint32_t length;
   return translation_of(c, index, &length);

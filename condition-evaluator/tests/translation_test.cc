@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +228,32 @@ TEST(Translation, ARunThatPrintsNothingOpensNoCatalogueAndNoZoneFile) {
   const std::vector<std::string> opened = planted.opened();
   EXPECT_NE(std::find(opened.begin(), opened.end(), planted.path() + "/de/LC_MESSAGES/quillkit.mo"),
             opened.end());
+}
+
+// Memory that runs out while the evaluator's levels grow, before any other message, is
+// reported in the program's own catalogue's words: the domain is bound first, not left to the
+// working directory.
+TEST(Translation, MemoryExhaustedWhileNestingIsTranslated) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator is not replaced by a preloaded one";
+#endif
+  std::vector<std::string> argv(100000, "(");
+  argv.insert(argv.begin(), "test");
+  argv.push_back("x");
+  argv.insert(argv.end(), 100000, ")");
+  // The loader splits its preload list at blanks and colons, which the build's path may hold.
+  std::string preload = QUILL_LARGE_REALLOC_FAILURE;
+  test_support::temporary_directory scratch;
+  if (preload.find_first_of(" :") != std::string::npos) {
+    std::ifstream library(preload, std::ios::binary);
+    preload = scratch.write("realloc.so", std::string(std::istreambuf_iterator<char>(library), {}));
+  }
+  if (preload.find_first_of(" :") != std::string::npos)
+    GTEST_SKIP() << "no folder without blanks or colons for the preloaded library";
+  test_support::process_result result = run(argv, {"LD_PRELOAD=" + preload, "LANGUAGE=de"}, "/");
+  ASSERT_TRUE(result.exited) << "killed by signal " << result.signal;
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "test: Speicher erschöpft\n");
 }
 
 TEST(Translation, TheBuiltProgramReadsTheBuildsCataloguesNeverTheWorkingDirectorys) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue_fixtures.h"
+#include "catalogue_index.h"
 #include "opened_files.h"
 #include "quillmsg.h"
 #include "quillmsg_internal.h"
@@ -343,6 +344,40 @@ TEST(CatalogueSearch, AFullHashTableEndsAfterOneProbePerSlot) {
     EXPECT_EQ(file.find("missing"), "<none>");
     EXPECT_EQ(file.find("d"), "<none>");
   }
+}
+
+// A damaged table whose every slot names the first pair finds no other identifier before it has
+// read every slot. The searches stay the file's, and the index is given up early rather than
+// made with one such search for each identifier (slots times identifiers in all).
+TEST(CatalogueSearch, ATableThatFindsNothingQuicklyIsNotIndexedAtTheCostOfEverySlot) {
+  test_support::temporary_directory dir;
+  message_list pairs;
+  for (int i = 0; i < 2000; ++i) pairs.push_back({"k" + std::to_string(i), "v" + std::to_string(i)});
+  catalogue_image image{pairs, std::vector<std::uint32_t>(10007, 1), 0, false};
+  write_file(dir.file("c.mo"), image.bytes());
+  loaded_file file(dir.file("c.mo"));
+  ASSERT_TRUE(file.accepted());
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_EQ(file.find("k0"), "v0") << "round " << round;
+    ASSERT_EQ(file.find("k5"), "<none>") << "round " << round;
+  }
+
+  // The same catalogue through the index with a file search that counts its calls, each
+  // reading every slot: the first 31 searches, a few while the index is tried, then one per
+  // search again.
+  static int searches;
+  searches = 0;
+  auto every_slot = [](const quillmsg::loaded_catalogue& c, const char*,
+                       std::uint64_t* probes) -> const char* {
+    ++searches;
+    if (probes != nullptr) *probes += c.hash_size;
+    return nullptr;
+  };
+  loaded_file again(dir.file("c.mo"));
+  for (int round = 0; round < 40; ++round) {
+    EXPECT_EQ(quillmsg::search_through_index(*again.catalogue(), "k5", every_slot), nullptr);
+  }
+  EXPECT_LT(searches, 100);
 }
 
 TEST(CatalogueSearch, TheEmptyIdentifierIsLookedUpLikeAnyOther) {
