@@ -119,6 +119,21 @@ TEST_F(CharacterSets, ABoundSetConvertsEveryAnswer) {
   });
 }
 
+// A catalogue asked for many plurals is searched through an index of its own, which knows where
+// the file's forms lie: the converted forms must still be the ones shown.
+TEST_F(CharacterSets, ManyPluralLookupsKeepTheirConversion) {
+  add("UTF-8", false);
+  in_fresh_process([&] {
+    use_german();
+    quillmsg::bind_textdomain_codeset("quillkit", "ISO-8859-1");
+    for (unsigned long round = 0; round < 100; ++round) {
+      SCOPED_TRACE(round);
+      EXPECT_STREQ(quillmsg::ngettext("%d entry", "%d entries", round),
+                   round == 1 ? "%d Eintrag" : "%d Eintr\xe4ge");
+    }
+  });
+}
+
 TEST_F(CharacterSets, ACatalogueWithoutACharsetIsNeverConverted) {
   add("", false);
   in_fresh_process([&] {
