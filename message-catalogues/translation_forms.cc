@@ -43,6 +43,7 @@ const char* plural_form(const catalogue_details& details, const plural_translati
 const char* find_translation(catalogue_entry* entry, const message_request& request) {
   const bool plural = request.msgid_plural != nullptr;
   plural_translation found{nullptr, 0, false, nullptr};
+  std::uint32_t pair = no_message;  // known for a plural lookup only
   const char* text;
   // A singular lookup is the library's message search itself, with all its speed; only a
   // converted answer needs to know which pair it came from.
@@ -54,12 +55,12 @@ const char* find_translation(catalogue_entry* entry, const message_request& requ
     if (entry->catalogue == nullptr) return nullptr;
     catalogue_details* details = details_of(*entry->catalogue);
     if (details == nullptr) {
-      const std::uint32_t index = message_index(*entry->catalogue, request.key, true);
-      if (index == no_message) return nullptr;
-      found.text = translation_of(*entry->catalogue, index, &found.length);
-    } else if (plural_message_index(*entry->catalogue, *details, request.key, &found) ==
-               no_message) {
-      return nullptr;
+      pair = message_index(*entry->catalogue, request.key, true);
+      if (pair == no_message) return nullptr;
+      found.text = translation_of(*entry->catalogue, pair, &found.length);
+    } else {
+      pair = plural_message_index(*entry->catalogue, *details, request.key, &found);
+      if (pair == no_message) return nullptr;
     }
     text = found.text;
   }
@@ -73,10 +74,20 @@ const char* find_translation(catalogue_entry* entry, const message_request& requ
     const catalogue_conversion* conversion = conversion_to(*c, *details, target);
     if (conversion == nullptr) return untranslated(request);
     if (!conversion->pass_through) {
-      const converted_place* place = converted_translation(*c, *conversion, text);
-      if (place == nullptr || place->converted == no_message) return untranslated(request);
-      text = conversion->text + place->converted;
-      found = {text, place->length, false, nullptr};
+      // A plural answer is converted by its pair: another pair may share the translation's
+      // first bytes with fewer forms. A singular answer shows its first form alone.
+      std::uint32_t converted = no_message;
+      std::uint32_t length = 0;
+      if (plural) {
+        converted = conversion->offsets[pair];
+        length = conversion->lengths[pair];
+      } else if (const converted_place* place = converted_translation(*c, *conversion, text)) {
+        converted = place->converted;
+        length = place->length;
+      }
+      if (converted == no_message) return untranslated(request);
+      text = conversion->text + converted;
+      found = {text, length, false, nullptr};
     }
   }
   if (!plural) return text;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "catalogue_fixtures.h"
@@ -116,6 +117,48 @@ TEST_F(CharacterSets, ABoundSetConvertsEveryAnswer) {
     // Back to a set met before: its conversion is kept.
     quillmsg::bind_textdomain_codeset("quillkit", "ISO-8859-1");
     EXPECT_EQ(quillmsg::gettext("Size"), size);
+  });
+}
+
+// A catalogue asked for many plurals is searched through an index of its own, which knows where
+// the file's forms lie: the converted forms must still be the ones shown.
+TEST_F(CharacterSets, ManyPluralLookupsKeepTheirConversion) {
+  add("UTF-8", false);
+  in_fresh_process([&] {
+    use_german();
+    quillmsg::bind_textdomain_codeset("quillkit", "ISO-8859-1");
+    for (unsigned long round = 0; round < 100; ++round) {
+      SCOPED_TRACE(round);
+      EXPECT_STREQ(quillmsg::ngettext("%d entry", "%d entries", round),
+                   round == 1 ? "%d Eintrag" : "%d Eintr\xe4ge");
+    }
+  });
+}
+
+// Two pairs may share their translation's bytes: a singular one whose text is the first form of
+// a plural one. Each converted answer is still its own pair's, all its forms.
+TEST_F(CharacterSets, PairsSharingATranslationKeepTheirOwnForms) {
+  message_list pairs = {
+      {"", "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=2; plural=n != 1;\n"},
+      {"%d entry\0%d entries"s, "%d Eintrag\0%d Einträge"s},
+      {"Entry", "%d Eintrag"},
+  };
+  catalogue_image made;
+  made.pairs = pairs;
+  made.hash_slots = hash_slots_for(pairs);
+  std::string image = made.bytes();
+  // The singular pair's translation is pointed at the plural pair's first form.
+  const std::uint32_t translations = header_word(image, 4);
+  std::uint32_t plural_text;
+  std::memcpy(&plural_text, image.data() + translations + 8 * 1 + 4, 4);
+  set_word(image, translations + 8 * 2 + 4, plural_text);
+  write_file(tree + "/de/LC_MESSAGES/quillkit.mo", image);
+  in_fresh_process([&] {
+    use_german();
+    quillmsg::bind_textdomain_codeset("quillkit", "ISO-8859-1");
+    expect_answers({{quillmsg::ngettext("%d entry", "%d entries", 5), "%d Eintr\xe4ge", "form 1"},
+                    {quillmsg::ngettext("%d entry", "%d entries", 1), "%d Eintrag", "form 0"},
+                    {quillmsg::gettext("Entry"), "%d Eintrag", "the singular pair"}});
   });
 }
 

@@ -165,6 +165,7 @@ TEST_P(PluralLookup, HostileHeadersFallBackToTheGermanicRule) {
   add("deep", deep);
   add("none", "");
   add("zero", "nplurals=0; plural=0;");
+  add("narrow", "nplurals=2; plural=n==1 ? 2 : 0;", {{"%d dog\0%d dogs"s, "%d pies\0%d psy\0%d psów"s}});
   in_fresh_process([&] {
     use("syntax");
     run_plural_cases(
@@ -182,6 +183,9 @@ TEST_P(PluralLookup, HostileHeadersFallBackToTheGermanicRule) {
             {"deep", "%d file", "%d files", 1, "%d Datei", "5000 parentheses, 1"},
             {"deep", "%d file", "%d files", 3, "%d Dateien", "5000 parentheses, 3"},
             {"zero", "%d file", "%d files", 3, "%d Dateien", "no form at all"},
+            {"narrow", "%d dog", "%d dogs", 1, "%d pies",
+             "index 2 is beyond nplurals though the entry has a third form"},
+            {"narrow", "%d dog", "%d dogs", 3, "%d pies", "index 0 is the rule's"},
             {"none", "%d file", "%d files", 1, "%d file", "no Plural-Forms, 1"},
             {"none", "%d file", "%d files", 2, "%d files", "no Plural-Forms, 2"},
         },
