@@ -152,6 +152,8 @@ const nested_count_case nested_count_cases[] = {
     {"\\(a*\\)\\{3,\\}*c", "aac", 0, 3, "a group round the operand"},
     {"\\(a*\\{2,\\}\\)*\\(x\\|y\\)", "ab", -1, -1, "the counted loop in a group under *"},
     {"a*\\{3,\\}*", "aa", 0, 2, "nothing after the loops"},
+    {"\\(\\(a*\\)\\{2,\\}\\)*\\{2,\\}x", "abab", -1, -1, "a count of a star of a count"},
+    {"\\(a*\\)\\{0,30000\\}*\\(x\\|y\\)", "abab", -1, -1, "a large upper bound"},
     {"\\(b*\\|a\\)\\{2,\\}*c", "abac", 0, 4, "an empty way and a consuming one per round"},
 };
 
