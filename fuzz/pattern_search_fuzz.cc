@@ -12,7 +12,7 @@
 // any length rather than long ones only), a byte of register count, a byte
 // lowering re_max_failures, a byte of where the subject splits, a byte each of start and range,
 // a NUL-ended field of translation pairs (two bytes each: from, to), the NUL-ended pattern, then
-// the subject (the rest, NUL bytes included).
+// the subject (the rest, NUL bytes included, up to 64 bytes).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +28,13 @@
 namespace {
 
 using quillpat::regoff_t;
+
+// Every search of an input spends at most about 2^20 resumptions (the budget's floor, which
+// 16 * limit * (subject + 1) stays near with these), so no input nears the fuzzer's time limit
+// under its sanitizers.
+constexpr std::size_t longest_subject = 64;
+constexpr std::int32_t slow_search_limit = 64;
+constexpr std::int32_t limit_step = 4;
 
 std::uint32_t read_word(fuzzing::input_fields& input) {
   std::uint32_t word = 0;
@@ -75,11 +82,15 @@ std::int32_t search_slowly(quillpat::compiled_pattern& pattern, const std::vecto
   unsigned char* fastmap = pattern.fastmap;
   pattern.fastmap = nullptr;
   quillpat::disabled_fast_paths = quillpat::FAST_PATH_ALL;
+  // The comparison runs the costliest search: a small limit keeps its budget at the floor.
+  const std::int32_t limit = quillpat::re_max_failures;
+  quillpat::re_max_failures = std::min(limit, slow_search_limit);
   const auto size1 = static_cast<std::int32_t>(first.size());
   const auto size2 = static_cast<std::int32_t>(second.size());
   const std::int32_t result =
       quillpat::re_search_2(&pattern, first.data(), size1, second.data(), size2, chosen.start,
                             chosen.range, regs, size1 + size2);
+  quillpat::re_max_failures = limit;
   quillpat::disabled_fast_paths = 0;
   pattern.fastmap = fastmap;
   return result;
@@ -212,14 +223,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t stretch = quillpat::automaton_stretch;
   if ((flags & 16) != 0) quillpat::automaton_stretch = 0;
   chosen.register_count = input.byte() % 12;
-  quillpat::re_max_failures = 1 + input.byte() * 8;
+  quillpat::re_max_failures = 1 + input.byte() * limit_step;
   chosen.split = input.byte();
   chosen.start = input.byte();
   const std::int32_t reach = input.byte();
   chosen.range = chosen.backward ? -reach : reach;
   const std::string pairs = input.field();
   const std::string pattern_text = input.field();
-  const std::string subject = input.rest();
+  const std::string subject = input.rest().substr(0, longest_subject);
 
   quillpat::compiled_pattern pattern{};
   if (chosen.fastmap) pattern.fastmap = static_cast<unsigned char*>(std::malloc(256));

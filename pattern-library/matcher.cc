@@ -217,6 +217,8 @@ bool matcher::ensure_plan() {
     values_[base + static_cast<std::uint32_t>(site.slot)] =
         site.kind == site_kind::counter ? static_cast<std::int32_t>(read_count(code_ + site.at + 3))
                                         : -1;
+    if (code_[site.at] == OP_COUNT_ENTER)
+      values_[base + static_cast<std::uint32_t>(site.slot) + 1] = -1;
   }
   plan_slots_ready_ = true;
   return true;
@@ -330,14 +332,18 @@ bool matcher::end_empty_round(const program_site& loop, bool* ended) {
   // logged changes (the oldest logged value of each slot is the one from before the round), and
   // mark the point taken, since going on behind the loop from there is the way taken now.
   std::uint32_t top = stack_used_;
+  // Walking the round costs as much as resuming at each of its records would: a round of
+  // nested loops may hold many, and its end may be reached again after each resumption.
+  const std::uint64_t records = (top - point) / logged_change_items;
+  if (budget_->left < records) return false;
+  budget_->left -= records;
   bool other_ways = false;
   for (std::uint32_t at = top; at > point + failure_point_items;) {
     if (stack_[at - 1] == failure_point_tag) {
       other_ways = true;
-      at -= failure_point_items;
-    } else {
-      at -= logged_change_items;
+      break;
     }
+    at -= logged_change_items;
   }
   if (!other_ways) {
     while (stack_used_ > point + failure_point_items) {
@@ -725,8 +731,8 @@ std::int32_t matcher::run(match_registers* regs) {
             std::int32_t slot = group_slots() + counter->slot;
             std::int32_t count = values_[slot];
             if (count > 0) {
-              if (!set_value(slot, count - 1)) return -2;
-            } else if (!push_failure(target, d_, 0)) {
+              if (!set_value(slot, count - 1) || !set_value(slot + 1, -1)) return -2;
+            } else if (!set_value(slot + 1, d_) || !push_failure(target, d_, 0)) {
               return -2;
             }
             // Exhausted, it is a failure jump whose count bytes are passed over.
@@ -806,10 +812,29 @@ std::int32_t matcher::run(match_registers* regs) {
           std::int32_t slot = group_slots() + counter->slot;
           std::int32_t count = values_[slot];
           if (count > 0) {
+            std::int32_t entry = target_of(code_, at);
+            if (entry < 0 || entry > length_) return -2;
+            if (entry <= at && !(entry + 5 <= length_ && code_[entry] == OP_COUNT_ENTER))
+              return -2;
+            if (entry < at) {
+              // A round beyond the count that consumed nothing would repeat as often as the
+              // upper bound allows, each time leaving failure points, and change nothing: the
+              // first round of a loop with no lower count is kept, as a loop's first empty
+              // round is, and a later one fails, so that the match goes on behind the loop as
+              // it was before that round.
+              const program_site* enter = site_at(entry);
+              if (enter == nullptr || enter->kind != site_kind::counter) return -2;
+              if (values_[group_slots() + enter->slot + 1] == d_) {
+                if (count != static_cast<std::int32_t>(read_count(code_ + at + 3))) {
+                  failed = true;
+                  break;
+                }
+                p = at + 5;
+                break;
+              }
+            }
             if (!set_value(slot, count - 1)) return -2;
-            p = target_of(code_, at);
-            if (p < 0 || p > length_) return -2;
-            if (p <= at && !(p + 5 <= length_ && code_[p] == OP_COUNT_ENTER)) return -2;
+            p = entry;
           } else {
             p = at + 5;
           }

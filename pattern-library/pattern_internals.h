@@ -173,8 +173,10 @@ inline bool set_contains(const unsigned char* set, std::uint32_t code) {
 // ---- What a match keeps apart from the program ---------------------------------------------
 
 // The instructions whose state a match keeps, in program order: each counted-loop instruction
-// (its count) and each loop headed by an OP_FAIL_JUMP whose end jumps back to it (how its end
-// behaves, and for a body that may consume nothing, where its round began).
+// (its count; an OP_COUNT_ENTER has a second slot just after, where its round began when the
+// round is one beyond the count, or -1) and each loop headed by an OP_FAIL_JUMP whose end jumps
+// back to it (how its end behaves, and for a body that may consume nothing, where its round
+// began).
 enum class site_kind : unsigned char { counter, loop };
 
 struct program_site {

@@ -136,7 +136,8 @@ void build_program_plan(const compiled_pattern* pattern, program_plan* plan) {
     program_site site{at, -1, site_kind::counter, false, false, false};
     bool wanted = false;
     if (code[at] == OP_COUNT_ENTER || code[at] == OP_COUNT_JUMP) {
-      site.slot = plan->slots++;
+      site.slot = plan->slots;
+      plan->slots += code[at] == OP_COUNT_ENTER ? 2 : 1;
       wanted = true;
     } else if (code[at] == OP_FAIL_JUMP) {
       // A loop: its exit lies just behind its end, a jump back to this failure jump.

@@ -314,9 +314,10 @@ QUILLPAT_API extern std::uint32_t re_syntax_options;
 // count or round) 2, so with the value at load a pattern without groups may have 2,000,000 points
 // pending (about 40 MB at most), and lines of several hundred kilobytes are answered.
 // A second bound, the budget, sets how often one match or one search may resume at a failure
-// point: 32,000 times for each byte of the subject (and at least 2^20 times) while
-// re_max_failures holds its value at load, and 16 times re_max_failures for each byte once a
-// caller sets it. Past either bound the answer is -2, so that a pattern such as \(a*\)*b ends
+// point: 32,000 times for each byte of the subject while re_max_failures holds its value at
+// load, 16 times re_max_failures for each byte once a caller sets it, and at least 2^20 times
+// either way (going back over a loop's round that consumed nothing counts as resuming at each
+// value and point it logged). Past either bound the answer is -2, so that a pattern such as \(a*\)*b ends
 // promptly on a short subject it cannot match. -1 lifts both bounds.
 QUILLPAT_API extern std::int32_t re_max_failures;
 
@@ -368,8 +369,9 @@ QUILLPAT_API std::int32_t re_compile_fastmap(compiled_pattern* pattern);
 // longest match in backtracking order (alternatives left to right, loops greedy): (a|ab)(bc|c)
 // on "abc" gives 0-3 with groups 0-1 and 1-3, not 0-2 and 2-3. A group reports the last round
 // in which it matched (an inner group keeps its span from an earlier round of its outer one);
-// a round of a * or + loop that consumes nothing ends the loop, and is reported only when it is
-// the loop's first; a group that took no part in the match is unset. Each pair is unset or
+// a round of a * or + loop, or of a counted loop past its lower count, that consumes nothing
+// ends the loop, and is reported only when it is the loop's first (a counted loop's only with a
+// lower count of 0); a group that took no part in the match is unset. Each pair is unset or
 // start <= end inside the match. Unless regs is null or no_groups is set, the match's positions go
 // into regs as register_mode says: ARRAYS_NONE allocates (malloc) at least max(30,
 // re_nsub + 2) slots and switches to ARRAYS_GROWABLE, which enlarges them (realloc) when too

@@ -130,6 +130,53 @@ TEST(LoopMatching, EveryEmptyRoundEndsItsLoop) {
   for (const loop_case& row : empty_round_cases) check(row);
 }
 
+// Counted loops of loops whose body may be empty, nested under *, with no upper bound: an empty
+// round beyond the count changes nothing, so the search ends at once, with or without the fast
+// paths. Basic syntax with intervals; `\`` is the start of the subject.
+struct nested_count_case {
+  const char* pattern;
+  const char* subject;
+  std::int32_t start;   // re_search's answer
+  std::int32_t length;  // re_match's at that start
+  const char* shows;
+};
+
+const nested_count_case nested_count_cases[] = {
+    {"a*\\{3,\\}*\\(x\\|y\\)", "ab", -1, -1, "no x or y: every way is tried, and ends"},
+    {".*\\{3,\\}*\\`", "ab", 0, 0, "only the empty rounds reach the start anchor"},
+    {".*\\{1,\\}*\\`", "abc", 0, 0, "the same with a lower bound of 1"},
+    {"a*\\{0,\\}*x", "aab", -1, -1, "a lower bound of 0"},
+    {"a*\\{0,\\}*b", "aab", 0, 3, "which matches where the subject allows"},
+    {"a*\\{1,\\}*b", "aab", 0, 3, "a lower bound of 1"},
+    {"a*\\{2,\\}*x", "ab", -1, -1, "a lower bound of 2"},
+    {"\\(a*\\)\\{3,\\}*c", "aac", 0, 3, "a group round the operand"},
+    {"\\(a*\\{2,\\}\\)*\\(x\\|y\\)", "ab", -1, -1, "the counted loop in a group under *"},
+    {"a*\\{3,\\}*", "aa", 0, 2, "nothing after the loops"},
+    {"\\(\\(a*\\)\\{2,\\}\\)*\\{2,\\}x", "abab", -1, -1, "a count of a star of a count"},
+    {"\\(a*\\)\\{0,30000\\}*\\(x\\|y\\)", "abab", -1, -1, "a large upper bound"},
+    {"\\(b*\\|a\\)\\{2,\\}*c", "abac", 0, 4, "an empty way and a consuming one per round"},
+};
+
+TEST(LoopMatching, CountedLoopsOfEmptyLoopsNestedUnderAStarEnd) {
+  for (unsigned fast : {0u, static_cast<unsigned>(FAST_PATH_ALL)}) {
+    program_fixture::fast_paths_off off(fast);
+    for (const nested_count_case& row : nested_count_cases) {
+      program_fixture::search_pattern pattern(row.pattern, SYNTAX_INTERVALS);
+      ASSERT_EQ(pattern.result, REG_OK) << row.pattern;
+      program_fixture::subject_part subject(row.subject);
+      EXPECT_EQ(re_search(&pattern.record, subject.data(), subject.size(), 0, subject.size(),
+                          nullptr),
+                row.start)
+          << row.pattern << " on \"" << row.subject << "\": " << row.shows;
+      if (row.start >= 0) {
+        EXPECT_EQ(re_match(&pattern.record, subject.data(), subject.size(), row.start, nullptr),
+                  row.length)
+            << row.pattern << " on \"" << row.subject << "\": " << row.shows;
+      }
+    }
+  }
+}
+
 TEST(LoopMatching, AnEmptyOperandRepeatedEndsAtOnce) {
   // {0,1}* repeats the empty expression: each round is empty, the match too.
   program_fixture::search_pattern pattern(

@@ -130,10 +130,16 @@ class reference {
     k(pos, r);
   }
 
+  // A round beyond the count that consumes nothing ends the rounds: kept when it is the first
+  // of a loop with no lower count, as a loop's first empty round is, given up otherwise.
   void counted(const node& n, int done, int pos, const registers& r, const continuation& k) {
     if (done == n.high) return k(pos, r);
-    ways(*n.children[0], pos, r,
-         [&](int end, const registers& round) { counted(n, done + 1, end, round, k); });
+    ways(*n.children[0], pos, r, [&](int end, const registers& round) {
+      if (end != pos || done < n.low || done + 1 == n.high)
+        counted(n, done + 1, end, round, k);
+      else if (done == 0)
+        k(end, round);
+    });
     if (done >= n.low) k(pos, r);
   }
 
@@ -212,7 +218,7 @@ class generator {
       r->op = "*+?{"[choice];
       if (r->op == '{') {
         r->low = pick(3);
-        r->high = r->low + pick(2);
+        r->high = r->low + pick(3);
         if (r->high == 0 && pick(2) == 0) r->high = 1;
       }
       last_simple = r->op != '{';
