@@ -154,6 +154,20 @@ std::string search_answer(compiled& p, const std::string& subject, std::string* 
   return slots_text(r.regs.starts, r.regs.ends, slots);
 }
 
+// re_search_2's answer from 0 over the subject given as two parts split at k, in the same form.
+std::string split_search_answer(compiled& p, const std::string& subject, std::size_t k) {
+  subject_block one(std::string_view(subject).substr(0, k));
+  subject_block two(std::string_view(subject).substr(k));
+  const std::int32_t n = one.size() + two.size();
+  registers r;
+  const std::int32_t start = quillpat::re_search_2(&p.record, one.data(), one.size(), two.data(),
+                                                   two.size(), 0, n, &r.regs, n);
+  if (start == -1) return "";
+  if (start < 0) return "re_search_2 " + std::to_string(start);
+  if (r.regs.slot_count < p.record.re_nsub + 1) return "too few slots";
+  return slots_text(r.regs.starts, r.regs.ends, p.record.re_nsub + 1);
+}
+
 // One row: a pattern as regcomp takes it, a subject, and the expected slots 0 to re_nsub of
 // the first match ("" when nothing matches).
 struct loop_case {
@@ -164,8 +178,9 @@ struct loop_case {
   std::string shows;
 };
 
-// Runs a row through regcomp/regexec and through re_search with and without a fastmap; each
-// must give the expected slots, well-formed registers and leave the program bytes as compiled.
+// Runs a row through regcomp/regexec and through re_search and re_search_2 with and without a
+// fastmap; each must give the expected slots, well-formed registers and leave the program bytes
+// as compiled.
 void check(const loop_case& row) {
   const std::string where = visible(row.pattern) + " on \"" + visible(row.subject) + "\" (" +
                             (row.cflags & EXT ? "extended" : "basic") +
@@ -187,6 +202,12 @@ void check(const loop_case& row) {
     EXPECT_EQ(search_answer(p, row.subject, &wrong), row.expected) << where << how;
     EXPECT_EQ(wrong, "") << where << how << " registers";
     EXPECT_TRUE(program_bytes(p.record) == before) << where << how << " wrote into the program";
+    // The same answer wherever the subject is split in two (short subjects only).
+    if (row.subject.size() <= 64) {
+      for (std::size_t k = 0; k <= row.subject.size(); ++k)
+        EXPECT_EQ(split_search_answer(p, row.subject, k), row.expected)
+            << where << how << " split at " << k;
+    }
   }
 }
 
