@@ -272,6 +272,14 @@ const loop_case counted_cases[] = {
     {EXT, "(ab)?{2}", "abab", "0-4 2-4", "both rounds of an optional group"},
     {0, "\\(a\\{1,2\\}\\)\\{2\\}", "aaa", "0-3 2-3", "counts inside counts"},
     {EXT, "(a+|b){2}", "aab", "0-3 2-3", "a loop and a literal as rounds"},
+    // The back-reference sees the last round: a, then b, then b again.
+    {EXT, "(a|b){2}\\1", "abb", "0-3 1-2", "a back-reference to a counted group"},
+    {EXT, "(a|b){2}\\1", "aba", "", "the last round is b, not a"},
+    // 123 then 3 leaves nothing for \1; 12 then 33 neither; 12, 3 and \1 = 3 fits.
+    {EXT, "([0-9]+){2}\\1", "1233", "0-4 2-3", "counts and registers restored together"},
+    // Rounds 3 and later are empty at 2; the count runs out or stops, the answer is the same.
+    {EXT, "(a*){2,}b", "aab", "0-3 2-2", "many empty counted rounds"},
+    {EXT, "(^a){2}", "aa", "", "the second round is no line start"},
 };
 
 TEST(CountedRepetition, OfLoopsOptionalOperandsAndGroupsGivesTheLongestMatch) {
