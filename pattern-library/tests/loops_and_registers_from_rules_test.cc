@@ -213,6 +213,13 @@ void check(const loop_case& row) {
 
 // ---- Counted repetitions of loops, optional operands and groups ------------------------------
 
+std::string alternating(std::size_t pairs) {
+  std::string text;
+  for (std::size_t i = 0; i < pairs; ++i) text += "ab";
+  return text;
+}
+
+
 constexpr const char* ADDRESS =
     "((25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)";
 
@@ -280,10 +287,43 @@ const loop_case counted_cases[] = {
     // Rounds 3 and later are empty at 2; the count runs out or stops, the answer is the same.
     {EXT, "(a*){2,}b", "aab", "0-3 2-2", "many empty counted rounds"},
     {EXT, "(^a){2}", "aa", "", "the second round is no line start"},
+    // Outer rounds ab (0-2) and ba (2-4); the inner group's last round is the a at 3.
+    {EXT, "((a|b){2}){2}", "abba", "0-4 2-4 3-4", "counted groups inside a counted group"},
+    {EXT, "(a{0,2}){2}b", "aaab", "0-4 2-3", "a counted count gives back nothing it need not"},
+    // Round 1: ab, c (0-3); round 2: ababab, c (3-10), inner last round ab at 7-9.
+    {EXT, "((ab)*c){2}", "abcabababc", "0-10 3-10 7-9", "a loop inside a counted group"},
+    {EXT, "(a|b){1000}", alternating(500), "0-1000 999-1000", "a thousand rounds"},
+    {EXT, "a{32767}", std::string(32767, 'a') + "b", "0-32767", "the largest count"},
+    {EXT, "x.{0,3000}y", "x" + std::string(2999, 'z') + "y", "0-3001", "many optional rounds"},
 };
 
 TEST(CountedRepetition, OfLoopsOptionalOperandsAndGroupsGivesTheLongestMatch) {
   for (const auto& row : counted_cases) check(row);
+}
+
+TEST(CountedRepetition, SearchedBackwardFindTheLastStartThatMatches) {
+  struct {
+    const char* pattern;
+    const char* subject;
+    std::int32_t expected;  // re_search from the end down to 0
+    const char* shows;
+  } const rows[] = {
+      {"a+{2}", "aaa", 1, "at 2 one a is left for two rounds"},
+      {"(ab?){2}", "abab", 0, "at 2 the second round finds nothing"},
+      {"([0-9]+){2}", "1 23", 2, "at 3 one digit is one round"},
+      {"x(a?){3}y", "xay xy", 4, "three empty rounds at 5"},
+  };
+  for (const auto& row : rows) {
+    for (bool with_fastmap : {true, false}) {
+      compiled p(row.pattern, EXT, with_fastmap);
+      ASSERT_EQ(p.error, nullptr) << row.pattern;
+      subject_block s(row.subject);
+      EXPECT_EQ(quillpat::re_search(&p.record, s.data(), s.size(), s.size(), -s.size(), nullptr),
+                row.expected)
+          << row.pattern << " on " << row.subject << (with_fastmap ? " with a fastmap" : "")
+          << ": " << row.shows;
+    }
+  }
 }
 
 // ---- Registers: well formed, of the last round, and the longest match -------------------------
@@ -304,6 +344,8 @@ const loop_case register_cases[] = {
     // a (1-2) then b stops the loop at 2; ab, a reaches 4; ab, ab reaches the end.
     {EXT, "x(a|ab)*", "xabab", "0-5 3-5", "the longest match at the start"},
     {EXT, "(a|b)*c", "abc", "0-3 1-2", "a repeated group reports its last round"},
+    {EXT, "(ab|a)*c", "abac", "0-4 2-3", "rounds of different lengths"},
+    {EXT, "(a*)*", "aaa", "0-3 0-3", "the empty round after the last a is undone"},
     {0, "\\(a*\\)*b", "ab", "0-2 0-1", "an empty last round is undone"},
     {0, "\\(a*\\)*b", "b", "0-1 0-0", "an empty only round stays"},
     {EXT, "(a*)+", "b", "0-0 0-0", "the one round of + is empty"},
@@ -482,12 +524,6 @@ std::string words(std::size_t size) {
   std::string text;
   while (text.size() < size) text += "lorem ipsum, dolor (sit) amet = 42; ";
   text.resize(size);
-  return text;
-}
-
-std::string alternating(std::size_t pairs) {
-  std::string text;
-  for (std::size_t i = 0; i < pairs; ++i) text += "ab";
   return text;
 }
 
