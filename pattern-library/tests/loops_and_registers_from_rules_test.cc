@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -647,6 +648,179 @@ TEST(Threads, RegexecOnOneCompiledPatternGivesTheAnswersOfOneThread) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(differences.load(), 0) << first;
   for (auto& c : cases) quillpat::regfree(&c.re);
+}
+
+// ---- Generated patterns against the language they describe -------------------------------------
+
+// A small pattern tree, rendered in extended syntax, and the set of positions where a match of it
+// can end, computed over sets of positions (bit p: position p) without any backtracking. The
+// overall match that a search must report follows from it: the first start whose set is not
+// empty, and the highest position in that set.
+struct tree {
+  enum kind_t { LITERAL, ANY, LINE_START, LINE_END, SEQUENCE, CHOICE, GROUP, STAR, PLUS,
+                OPTIONAL, COUNTED } kind;
+  char literal = 0;
+  int low = 0, high = 0;
+  std::vector<tree> parts;
+};
+
+std::string render(const tree& t) {
+  std::string out;
+  switch (t.kind) {
+    case tree::LITERAL: return std::string(1, t.literal);
+    case tree::ANY: return ".";
+    case tree::LINE_START: return "^";
+    case tree::LINE_END: return "$";
+    case tree::SEQUENCE:
+      for (const auto& part : t.parts) out += render(part);
+      return out;
+    case tree::CHOICE:
+      for (std::size_t i = 0; i < t.parts.size(); ++i) out += (i ? "|" : "") + render(t.parts[i]);
+      return out;
+    case tree::GROUP: return "(" + render(t.parts[0]) + ")";
+    case tree::STAR: return render(t.parts[0]) + "*";
+    case tree::PLUS: return render(t.parts[0]) + "+";
+    case tree::OPTIONAL: return render(t.parts[0]) + "?";
+    case tree::COUNTED:
+      return render(t.parts[0]) + "{" + std::to_string(t.low) +
+             (t.high == t.low ? "" : "," + std::to_string(t.high)) + "}";
+  }
+  return out;
+}
+
+using positions = std::uint32_t;
+
+positions ends_of(const tree& t, positions starts, const std::string& s) {
+  const std::size_t n = s.size();
+  positions out = 0;
+  switch (t.kind) {
+    case tree::LITERAL:
+    case tree::ANY:
+      for (std::size_t p = 0; p < n; ++p)
+        if ((starts >> p & 1) && (t.kind == tree::ANY || s[p] == t.literal)) out |= 1u << (p + 1);
+      return out;
+    case tree::LINE_START: return starts & 1u;
+    case tree::LINE_END: return starts & (1u << n);
+    case tree::SEQUENCE:
+      out = starts;
+      for (const auto& part : t.parts) out = ends_of(part, out, s);
+      return out;
+    case tree::CHOICE:
+      for (const auto& part : t.parts) out |= ends_of(part, starts, s);
+      return out;
+    case tree::GROUP: return ends_of(t.parts[0], starts, s);
+    case tree::OPTIONAL: return starts | ends_of(t.parts[0], starts, s);
+    case tree::PLUS: starts = ends_of(t.parts[0], starts, s); [[fallthrough]];
+    case tree::STAR:
+      for (out = starts;;) {
+        const positions next = out | ends_of(t.parts[0], out, s);
+        if (next == out) return out;
+        out = next;
+      }
+    case tree::COUNTED:
+      out = starts;
+      for (int i = 0; i < t.low; ++i) out = ends_of(t.parts[0], out, s);
+      for (int i = t.low; i < t.high; ++i) out |= ends_of(t.parts[0], out, s);
+      return out;
+  }
+  return out;
+}
+
+// A fixed generator (the engine's raw output is the same everywhere), so the cases are too.
+struct tree_maker {
+  std::mt19937 random{19};
+  int below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+
+  // An operand that a repetition may apply to: a literal, ., or a group.
+  tree operand(int depth) {
+    const int pick = below(depth > 0 ? 6 : 4);
+    if (pick < 3) return {tree::LITERAL, "aab"[pick], 0, 0, {}};
+    if (pick == 3) return {tree::ANY, 0, 0, 0, {}};
+    return {tree::GROUP, 0, 0, 0, {body(depth - 1)}};
+  }
+  // An operand, repeated or counted, or both in either order (a*{2}, a{2}*), or an anchor.
+  tree piece(int depth) {
+    const int pick = below(12);
+    if (pick == 0) return {below(2) ? tree::LINE_START : tree::LINE_END, 0, 0, 0, {}};
+    tree t = operand(depth);
+    if (pick >= 4) t = repeated(t, pick >= 8);
+    if (pick >= 10) t = repeated(t, pick == 10);
+    return t;
+  }
+  tree repeated(const tree& t, bool counted) {
+    if (counted) {
+      const int low = below(3);
+      return {tree::COUNTED, 0, low, low + below(3), {t}};
+    }
+    static constexpr tree::kind_t loops[] = {tree::STAR, tree::PLUS, tree::OPTIONAL};
+    tree::kind_t kind = loops[below(3)];
+    // Two loop operators in a row merge into one; keep them apart with a count between.
+    if (t.kind == tree::STAR || t.kind == tree::PLUS || t.kind == tree::OPTIONAL)
+      return {tree::COUNTED, 0, 1, 2, {t}};
+    return {kind, 0, 0, 0, {t}};
+  }
+  tree sequence(int depth) {
+    tree t{tree::SEQUENCE, 0, 0, 0, {}};
+    for (int i = below(4); i > 0; --i) t.parts.push_back(piece(depth));
+    return t;
+  }
+  tree body(int depth) {
+    if (below(3)) return sequence(depth);
+    tree t{tree::CHOICE, 0, 0, 0, {}};
+    for (int i = 2 + below(2); i > 0; --i) t.parts.push_back(sequence(depth));
+    return t;
+  }
+};
+
+TEST(PatternLanguage, GeneratedPatternsFindTheLongestMatchAtTheFirstStartThatHasOne) {
+  tree_maker maker;
+  int checked = 0, gave_up = 0;
+  std::string failures;
+  for (int round = 0; round < 1000 && failures.size() < 4000; ++round) {
+    const tree t = maker.body(2);
+    const std::string text = render(t);
+    quillpat::regex_t re{};
+    ASSERT_EQ(quillpat::regcomp(&re, text.c_str(), EXT), 0) << text;
+    compiled with_map(text, EXT, true), without_map(text, EXT, false);
+    const std::vector<unsigned char> compiled_bytes = program_bytes(re);
+    for (int k = 0; k < 8; ++k) {
+      std::string subject;
+      for (int i = maker.below(8); i > 0; --i) subject += "ab"[maker.below(2)];
+      std::string expected;
+      for (std::size_t start = 0; start <= subject.size() && expected.empty(); ++start) {
+        const positions ends = ends_of(t, 1u << start, subject);
+        if (ends == 0) continue;
+        std::size_t end = subject.size();
+        while (!(ends >> end & 1)) --end;
+        expected = std::to_string(start) + "-" + std::to_string(end);
+      }
+      std::string wrong;
+      const std::string answers[] = {regexec_answer(re, subject, &wrong),
+                                     search_answer(with_map, subject, &wrong),
+                                     search_answer(without_map, subject, &wrong)};
+      const char* const names[] = {"regexec", "re_search with a fastmap", "re_search"};
+      for (int a = 0; a < 3; ++a) {
+        // Nested counts can outrun the backtracking budget: giving up is allowed, never a
+        // wrong answer.
+        if (answers[a] == "regexec 12" || answers[a] == "re_search -2") {
+          ++gave_up;
+          continue;
+        }
+        if (answers[a].substr(0, answers[a].find(' ')) != expected)
+          failures += text + " on \"" + subject + "\": " + names[a] + " gives " + answers[a] +
+                      ", the language " + (expected.empty() ? "no match" : expected) + "\n";
+        else if (answers[a] != answers[0] && answers[0] != "regexec 12")
+          failures += text + " on \"" + subject + "\": " + names[a] + " gives " + answers[a] +
+                      ", regexec " + answers[0] + "\n";
+      }
+      if (!wrong.empty()) failures += text + " on \"" + subject + "\": " + wrong + "\n";
+      ++checked;
+    }
+    if (!(program_bytes(re) == compiled_bytes)) failures += text + ": regexec wrote into it\n";
+    quillpat::regfree(&re);
+  }
+  EXPECT_EQ(failures, "") << checked << " searches";
+  EXPECT_LT(gave_up, checked / 20) << "searches that gave up, of " << 3 * checked;
 }
 
 // ---- Classic POSIX cases: the overall match ----------------------------------------------------------
