@@ -618,6 +618,8 @@ TEST(Threads, RegexecOnOneCompiledPatternGivesTheAnswersOfOneThread) {
   std::vector<shared_case> cases;
   for (const auto& row : counted_cases) cases.push_back({&row, {}, {}});
   for (const auto& row : register_cases) cases.push_back({&row, {}, {}});
+  for (const auto& row : empty_round_cases) cases.push_back({&row, {}, {}});
+  for (const auto& row : folding_cases) cases.push_back({&row, {}, {}});
   for (auto& c : cases) {
     ASSERT_EQ(quillpat::regcomp(&c.re, c.row->pattern.c_str(), c.row->cflags), 0);
     c.alone = regexec_answer(c.re, c.row->subject);
