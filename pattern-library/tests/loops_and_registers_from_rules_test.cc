@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -350,6 +351,9 @@ const loop_case register_cases[] = {
     {0, "\\(a*\\)*b", "ab", "0-2 0-1", "an empty last round is undone"},
     {0, "\\(a*\\)*b", "b", "0-1 0-0", "an empty only round stays"},
     {EXT, "(a*)+", "b", "0-0 0-0", "the one round of + is empty"},
+    {EXT, "(a|)*b", "ab", "0-2 0-1", "the empty round after a is not reported"},
+    // The empty alternative comes first: its round ends the loop, b fails at 0, then a.
+    {EXT, "(|a)*b", "ab", "0-2 0-1", "an empty first alternative"},
     // The documented rule: the groups of the first way that reaches the longest end.
     {EXT, "(a|ab)(bc|c)", "abc", "0-3 0-1 1-3", "a, then bc: not the POSIX 0-2 2-3"},
     {EXT, "(a|ab)(c|bcd)(d*)", "abcd", "0-4 0-1 1-4 4-4", "a, then bcd, then nothing"},
@@ -515,9 +519,9 @@ TEST(GivingUp, TheFailureLimitIsTwoMillionAtLoad) {
   EXPECT_EQ(quillpat::re_max_failures, 2000000);
 }
 
-std::string quoted_body() {
+std::string quoted_body(int repeats = 500) {
   std::string body;
-  for (int i = 0; i < 500; ++i) body += "xy\\\"z";  // x y \ " z
+  for (int i = 0; i < repeats; ++i) body += "xy\\\"z";  // x y \ " z
   return body;
 }
 
@@ -540,6 +544,11 @@ TEST(GivingUp, TheDefaultLimitAnswersLongLines) {
       // The quoted string is 2502 bytes: its last round is the z at 2500.
       {EXT, "\"(\\\\.|[^\"])*\"", "\"" + quoted_body() + "\"", "0-2502 2500-2501",
        "a quoted string of 2.5 KB with escapes"},
+      // Loops around groups keep a failure point per round: 100,000 rounds each.
+      {EXT, "(a|b)*c", alternating(50000) + "c", "0-100001 99999-100000", "100,000 rounds"},
+      {EXT, "(.)*$", words(100000), "0-100000 99999-100000", "a group round per byte"},
+      {EXT, "\"(\\\\.|[^\"])*\"", "\"" + quoted_body(20000) + "\"", "0-100002 100000-100001",
+       "a quoted string of 100 KB"},
   };
   for (const auto& row : rows) check(row);
 
@@ -823,6 +832,62 @@ TEST(PatternLanguage, GeneratedPatternsFindTheLongestMatchAtTheFirstStartThatHas
   }
   EXPECT_EQ(failures, "") << checked << " searches";
   EXPECT_LT(gave_up, checked / 20) << "searches that gave up, of " << 3 * checked;
+}
+
+TEST(Threads, ReSearchOnOneRecordWithItsFastmapComputedGivesTheAnswersOfOneThread) {
+  // With the fastmap computed first and registers of fixed arrays, a search only reads the
+  // record; each thread has arrays of its own.
+  std::vector<std::unique_ptr<compiled>> patterns;
+  std::vector<const loop_case*> rows;
+  std::vector<std::string> alone;
+  for (const auto& row : counted_cases) {
+    if (row.subject.size() > 64) continue;
+    auto p = std::make_unique<compiled>(row.pattern, row.cflags, true);
+    ASSERT_EQ(p->error, nullptr) << row.pattern;
+    ASSERT_EQ(quillpat::re_compile_fastmap(&p->record), 0) << row.pattern;
+    p->record.register_mode = quillpat::ARRAYS_FIXED;
+    patterns.push_back(std::move(p));
+    rows.push_back(&row);
+  }
+  auto answer = [&](std::size_t i) {
+    regoff_t starts[8], ends[8];
+    match_registers regs{8, starts, ends};
+    subject_block s(rows[i]->subject);
+    const std::int32_t r = quillpat::re_search(&patterns[i]->record, s.data(), s.size(), 0,
+                                               s.size(), &regs);
+    return r < 0 ? std::to_string(r) : slots_text(starts, ends, patterns[i]->record.re_nsub + 1);
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) alone.push_back(answer(i));
+  std::atomic<int> differences{0};
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 40; ++round)
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          const std::size_t k = (i + t * 3) % rows.size();
+          if (answer(k) != alone[k]) ++differences;
+        }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(differences.load(), 0);
+}
+
+TEST(GivingUp, ARegcompWhoseFastmapCannotBeComputedStillCompilesAndSearches) {
+  // Seven nested loops leave six branches pending before the first literal: more than a limit
+  // of 4 lets the fastmap's work stack hold. The pattern is then searched without one.
+  const char* text = "(((((((x*)*)*)*)*)*)*)*y";
+  quillpat::regex_t re{};
+  {
+    failure_limit limit(4);
+    ASSERT_EQ(quillpat::regcomp(&re, text, EXT), 0);
+  }
+  regmatch_t pm[1];
+  ASSERT_EQ(quillpat::regexec(&re, "--xy", 1, pm, 0), 0);
+  EXPECT_EQ(pm[0].rm_so, 2);
+  EXPECT_EQ(pm[0].rm_eo, 4);
+  EXPECT_EQ(quillpat::regexec(&re, "--x-", 1, pm, 0), quillpat::REG_NOMATCH);
+  quillpat::regfree(&re);
 }
 
 // ---- Classic POSIX cases: the overall match ----------------------------------------------------------
