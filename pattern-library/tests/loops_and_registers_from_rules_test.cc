@@ -195,6 +195,12 @@ void check(const loop_case& row) {
   EXPECT_EQ(wrong, "") << where << " [regexec registers]";
   EXPECT_TRUE(program_bytes(re) == compiled_bytes) << where << " [regexec wrote into the program]";
   quillpat::regfree(&re);
+  // Without positions the answer is the same, match or not.
+  ASSERT_EQ(quillpat::regcomp(&re, row.pattern.c_str(), row.cflags | quillpat::REG_NOSUB), 0);
+  EXPECT_EQ(quillpat::regexec(&re, row.subject.c_str(), 0, nullptr, 0),
+            row.expected.empty() ? quillpat::REG_NOMATCH : 0)
+      << where << " [regexec with REG_NOSUB]";
+  quillpat::regfree(&re);
   for (bool with_fastmap : {true, false}) {
     const char* how = with_fastmap ? " [re_search with a fastmap]" : " [re_search]";
     compiled p(row.pattern, row.cflags, with_fastmap);
@@ -203,6 +209,11 @@ void check(const loop_case& row) {
     wrong.clear();
     EXPECT_EQ(search_answer(p, row.subject, &wrong), row.expected) << where << how;
     EXPECT_EQ(wrong, "") << where << how << " registers";
+    subject_block whole(row.subject);
+    const std::int32_t start = row.expected.empty() ? -1 : std::stoi(row.expected);
+    EXPECT_EQ(quillpat::re_search(&p.record, whole.data(), whole.size(), 0, whole.size(), nullptr),
+              start)
+        << where << how << " without registers";
     EXPECT_TRUE(program_bytes(p.record) == before) << where << how << " wrote into the program";
     // The same answer wherever the subject is split in two (short subjects only).
     if (row.subject.size() <= 64) {
@@ -481,6 +492,51 @@ const loop_case folding_cases[] = {
 
 TEST(ClassesAndContext, ClassesMatchTheTranslationAndAQuotedBackslashIsNoGroup) {
   for (const auto& row : folding_cases) check(row);
+}
+
+TEST(DoubleByte, LoopsAndCountsStepOverWholeCharacters) {
+  // Under Shift-JIS 83 41 is one character whose trail byte has the value of A: a loop that
+  // gives back a character gives back both bytes, and a trail byte is never a start.
+  struct {
+    const char* pattern;
+    const char* subject;
+    std::int32_t start, end;  // -1 -1: no match
+  } const rows[] = {
+      {".*A", "\x83\x41", -1, -1},          {"[^x]*A", "\x83\x41", -1, -1},
+      {"(.)*A", "\x83\x41", -1, -1},        {".*A", "\x83\x41" "A", 0, 3},
+      {".{2}", "\x83\x41\x83\x41", 0, 4}, {".{2}", "\x83\x41", -1, -1},
+      {".{1}A", "\x83\x41", -1, -1},        {"[\x83\x41]*A", "\x83\x41\x83\x41" "A", 0, 5},
+      {".+", "\x83\x41\x81", 0, 2},        {"(.|b){2}A", "b\x83\x41", -1, -1},
+  };
+  struct kind_scope {
+    kind_scope() { quillpat::mbcinit(quillpat::MB_KIND_SJIS); }
+    ~kind_scope() { quillpat::mbcinit(quillpat::MB_KIND_NONE); }
+  } kind;
+  for (const auto& row : rows) {
+    const std::string where = visible(row.pattern) + " on " + visible(row.subject);
+    for (bool with_fastmap : {true, false}) {
+      compiled p(row.pattern, EXT, with_fastmap);
+      ASSERT_EQ(p.error, nullptr) << where;
+      subject_block s(row.subject);
+      registers r;
+      const std::int32_t got = quillpat::re_search(&p.record, s.data(), s.size(), 0, s.size(),
+                                                   &r.regs);
+      EXPECT_EQ(got, row.start) << where << (with_fastmap ? " with a fastmap" : "");
+      if (got >= 0 && row.start >= 0) {
+        EXPECT_EQ(r.regs.ends[0], row.end) << where;
+      }
+    }
+    quillpat::regex_t re{};
+    ASSERT_EQ(quillpat::regcomp(&re, row.pattern, EXT), 0) << where;
+    regmatch_t pm[1] = {{77, 77}};
+    const int e = quillpat::regexec(&re, row.subject, 1, pm, 0);
+    EXPECT_EQ(e, row.start < 0 ? quillpat::REG_NOMATCH : 0) << where << " [regexec]";
+    if (e == 0) {
+      EXPECT_EQ(pm[0].rm_so, row.start) << where;
+      EXPECT_EQ(pm[0].rm_eo, row.end) << where;
+    }
+    quillpat::regfree(&re);
+  }
 }
 
 // ---- Giving up is never reported as no match ------------------------------------------------------
