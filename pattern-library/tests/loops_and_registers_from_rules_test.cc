@@ -30,6 +30,7 @@ using quillpat::regoff_t;
 
 constexpr int EXT = quillpat::REG_EXTENDED;
 constexpr int ICASE = quillpat::REG_ICASE;
+constexpr int NEWLINE = quillpat::REG_NEWLINE;
 
 struct failure_limit {
   std::int32_t previous = quillpat::re_max_failures;
@@ -93,7 +94,8 @@ struct subject_block {
 };
 
 // A pattern compiled by re_compile_pattern under the syntax regcomp uses for the same cflags
-// (REG_ICASE: a char_map folding A-Z to a-z), with or without a fastmap.
+// (REG_ICASE: a char_map folding A-Z to a-z; REG_NEWLINE: . and [^...] off newlines, line
+// anchors at them), with or without a fastmap.
 struct compiled {
   compiled_pattern record{};
   const char* error;
@@ -104,12 +106,16 @@ struct compiled {
       for (unsigned b = 0; b < 256; ++b)
         record.char_map[b] = static_cast<unsigned char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
     }
-    const std::uint32_t previous = quillpat::re_set_syntax(
-        cflags & EXT ? quillpat::SYNTAX_POSIX_EXTENDED : quillpat::SYNTAX_POSIX_BASIC);
+    std::uint32_t syntax =
+        cflags & EXT ? quillpat::SYNTAX_POSIX_EXTENDED : quillpat::SYNTAX_POSIX_BASIC;
+    if (cflags & NEWLINE)
+      syntax = (syntax & ~quillpat::SYNTAX_DOT_MATCHES_NEWLINE) |
+               quillpat::SYNTAX_NOT_LIST_EXCLUDES_NEWLINE;
+    const std::uint32_t previous = quillpat::re_set_syntax(syntax);
     error = quillpat::re_compile_pattern(text.data(), static_cast<std::int32_t>(text.size()),
                                          &record);
     quillpat::re_set_syntax(previous);
-    record.newline_anchors = 0;  // as regcomp without REG_NEWLINE
+    record.newline_anchors = cflags & NEWLINE ? 1 : 0;  // as regcomp
   }
   ~compiled() { quillpat::regfree(&record); }
   compiled(const compiled&) = delete;
@@ -186,7 +192,8 @@ struct loop_case {
 void check(const loop_case& row) {
   const std::string where = visible(row.pattern) + " on \"" + visible(row.subject) + "\" (" +
                             (row.cflags & EXT ? "extended" : "basic") +
-                            (row.cflags & ICASE ? ", ignoring case" : "") + "): " + row.shows;
+                            (row.cflags & ICASE ? ", ignoring case" : "") +
+                            (row.cflags & NEWLINE ? ", lines" : "") + "): " + row.shows;
   quillpat::regex_t re{};
   ASSERT_EQ(quillpat::regcomp(&re, row.pattern.c_str(), row.cflags), 0) << where;
   const std::vector<unsigned char> compiled_bytes = program_bytes(re);
@@ -306,6 +313,8 @@ const loop_case counted_cases[] = {
     // Round 1: ab, c (0-3); round 2: ababab, c (3-10), inner last round ab at 7-9.
     {EXT, "((ab)*c){2}", "abcabababc", "0-10 3-10 7-9", "a loop inside a counted group"},
     {EXT, "(a|b){1000}", alternating(500), "0-1000 999-1000", "a thousand rounds"},
+    // Each round tries a first, finds b next, and takes ab instead: forty rounds of ab.
+    {EXT, "(a|ab){1,100}c", alternating(40) + "c", "0-81 78-80", "rounds that backtrack"},
     {EXT, "a{32767}", std::string(32767, 'a') + "b", "0-32767", "the largest count"},
     {EXT, "x.{0,3000}y", "x" + std::string(2999, 'z') + "y", "0-3001", "many optional rounds"},
 };
@@ -369,6 +378,12 @@ const loop_case register_cases[] = {
     {EXT, "(a|ab)(bc|c)", "abc", "0-3 0-1 1-3", "a, then bc: not the POSIX 0-2 2-3"},
     {EXT, "(a|ab)(c|bcd)(d*)", "abcd", "0-4 0-1 1-4 4-4", "a, then bcd, then nothing"},
     {EXT, "(wee|week)(knights|night)", "weeknights", "0-10 0-3 3-10", "wee, then knights"},
+    {EXT, "(a|ab)\\1", "abab", "0-4 0-2", "the back-reference decides the alternative"},
+    {EXT, "(a)(b\\1)*", "ababa", "0-5 0-1 3-5", "a back-reference inside a loop"},
+    {EXT | ICASE, "(a){2}\\1", "aAA", "0-3 1-2", "a folded back-reference to a counted group"},
+    {EXT | NEWLINE, "^(a|b)*$", "ab\nba", "0-2 1-2", "a loop between line anchors"},
+    {EXT | NEWLINE, "(.)*$", "ab\ncd", "0-2 1-2", "a group loop stops at the newline"},
+    {EXT | NEWLINE, "[^x]*", "ab\ncd", "0-2", "so does a complemented set"},
 };
 
 TEST(Registers, AreWellFormedOfTheLastRoundAndTheMatchIsTheLongest) {
