@@ -419,6 +419,66 @@ TEST(Registers, TheMatchAtEachStartIsTheLongestThePatternAllows) {
   }
 }
 
+TEST(Registers, LoopsAndCountsReadNoFurtherThanStop) {
+  struct {
+    int cflags;
+    const char* pattern;
+    const char* subject;
+    std::int32_t stop, expected;  // re_match_2 at 0, the subject split anywhere
+    const char* shows;
+  } const rows[] = {
+      {EXT, "a*", "aaaa", 2, 2, "a one-byte loop"},
+      {EXT, ".*", "abcd", 1, 1, "any byte"},
+      {EXT, "[ab]*c", "abc", 2, -1, "the c lies at stop"},
+      {EXT, "(a|b)*", "abab", 3, 3, "a group loop"},
+      {EXT, "a{2,3}", "aaaa", 2, 2, "a count cut short by stop"},
+      {EXT, "a{3}", "aaaa", 2, -1, "a count that stop leaves unfinished"},
+      {EXT | NEWLINE, "a+$", "aa\n", 2, 2, "a line end at stop before a newline"},
+      {EXT | NEWLINE, "a+$", "aab", 2, -1, "no line end at stop before b"},
+      {EXT, "a*\\'", "aab", 2, -1, "the text end is the end of the subject"},
+  };
+  for (const auto& row : rows) {
+    for (bool with_fastmap : {true, false}) {
+      compiled p(row.pattern, row.cflags, with_fastmap);
+      ASSERT_EQ(p.error, nullptr) << row.pattern;
+      const std::string_view subject = row.subject;
+      for (std::size_t k = 0; k <= subject.size(); ++k) {
+        subject_block one(subject.substr(0, k)), two(subject.substr(k));
+        EXPECT_EQ(quillpat::re_match_2(&p.record, one.data(), one.size(), two.data(), two.size(),
+                                       0, nullptr, row.stop),
+                  row.expected)
+            << row.pattern << " on " << visible(row.subject) << " stop " << row.stop
+            << " split at " << k << ": " << row.shows;
+      }
+    }
+  }
+}
+
+// ---- A loop gives back what follows it needs ---------------------------------------------------
+
+const loop_case give_back_cases[] = {
+    {EXT | ICASE, "a*A", "aaA", "0-3", "the literal behind the loop is folded too"},
+    {EXT | ICASE, "[a-c]*B", "abB", "0-3", "a folded set loop"},
+    {EXT | ICASE, "x*X", "xX", "0-2", "a folded loop of one byte"},
+    {EXT, "a*(a)", "aa", "0-2 1-2", "a group behind the loop"},
+    {EXT, "a*(a|b)", "aa", "0-2 1-2", "alternatives behind the loop"},
+    {EXT, "a*()a", "aa", "0-2 1-1", "an empty group before the literal"},
+    {EXT, "a*(ab|c)", "aab", "0-3 1-3", "an alternative that needs the loop's last a"},
+    {EXT, "a*a{2}", "aaa", "0-3", "a count behind the loop"},
+    {EXT, "a*b{0,1}a", "aa", "0-2", "an optional count before the literal"},
+    {EXT, "a*b?a", "aa", "0-2", "an optional byte before the literal"},
+    {EXT, "[ab]*(b)", "abb", "0-3 2-3", "a set loop before a group"},
+    // c* takes cc, then gives one back to the last c.
+    {EXT, "[^c]*c*c", "abcc", "0-4", "two loops before a literal"},
+    {EXT, ".*\\.", "a.b.c", "0-4", "the last dot"},
+    // a* takes aaaa, then aaa (the group finds a, \1 nothing), then aa.
+    {0, "a*\\(a\\)\\1", "aaaa", "0-4 2-3", "a back-reference behind the loop"},
+};
+
+TEST(GiveBack, ALoopGivesBackWhatFollowsItNeeds) {
+  for (const auto& row : give_back_cases) check(row);
+}
+
 // ---- Every empty round ends the loop ------------------------------------------------------------
 
 const loop_case empty_round_cases[] = {
@@ -522,6 +582,8 @@ TEST(DoubleByte, LoopsAndCountsStepOverWholeCharacters) {
       {".{2}", "\x83\x41\x83\x41", 0, 4}, {".{2}", "\x83\x41", -1, -1},
       {".{1}A", "\x83\x41", -1, -1},        {"[\x83\x41]*A", "\x83\x41\x83\x41" "A", 0, 5},
       {".+", "\x83\x41\x81", 0, 2},        {"(.|b){2}A", "b\x83\x41", -1, -1},
+      {"[^a]*\x83\x41", "\x83\x41\x83\x41", 0, 4},    {".*\x83\x41", "\x83\x41\x83\x41", 0, 4},
+      {"\x83\x41*A", "\x83\x41\x83\x41", -1, -1},
   };
   struct kind_scope {
     kind_scope() { quillpat::mbcinit(quillpat::MB_KIND_SJIS); }
