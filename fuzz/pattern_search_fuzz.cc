@@ -1,5 +1,6 @@
 // Compiling and searching with a pattern, subject and settings from the input: a search gives a
-// position inside its range, -1 or -2; the registers of a match lie inside the subject; the
+// position inside its range, -1 or -2; each register pair of a match is unset or a span inside
+// the match (start <= end); the program bytes are those the compiler wrote, after every search; the
 // match at that position has the length the search found; and splitting the subject into two
 // parts anywhere changes nothing. The POSIX entry points get the same pattern and subject.
 //
@@ -34,17 +35,20 @@ struct settings {
   std::int32_t start, range, split;
 };
 
-// Each position is unset (-1) or inside the subject. A group's end may lie before its start: a
-// failure point saves only the groups active when it is pushed, so a loop such as \(a*\)*aa
-// over "aaa" resumes with the group's start from one round and its end from another (2-1).
-bool inside(regoff_t position, std::int32_t total) {
-  return position == -1 || (position >= 0 && position <= total);
+// A pair is unset (-1 -1) or one round's span of its group: start <= end, inside the match.
+bool well_formed(regoff_t start, regoff_t end, regoff_t match_start, regoff_t match_end) {
+  return (start == -1 && end == -1) ||
+         (match_start <= start && start <= end && end <= match_end);
 }
 
 void expect_registers_inside(const quillpat::match_registers& regs, std::uint32_t slots,
                              std::int32_t total) {
-  for (std::uint32_t g = 0; g < slots && g < regs.slot_count; ++g)
-    if (!inside(regs.starts[g], total) || !inside(regs.ends[g], total)) std::abort();
+  if (regs.slot_count == 0) return;
+  const regoff_t match_start = regs.starts[0];
+  const regoff_t match_end = regs.ends[0];
+  if (match_start < 0 || match_start > match_end || match_end > total) std::abort();
+  for (std::uint32_t g = 1; g < slots && g < regs.slot_count; ++g)
+    if (!well_formed(regs.starts[g], regs.ends[g], match_start, match_end)) std::abort();
 }
 
 // Whether position split lies between two characters, reading the subject from its start: a
@@ -104,7 +108,11 @@ void check_search(quillpat::compiled_pattern& pattern, const std::string& subjec
         static_cast<regoff_t*>(std::malloc(count * sizeof(regoff_t) + 1)));
     pattern.register_mode = quillpat::ARRAYS_FIXED;
   }
+  // Matching only reads the program.
+  const std::string program(reinterpret_cast<const char*>(pattern.code), pattern.code_length);
   const std::int32_t found = search_both_ways(pattern, subject, chosen, regs);
+  if (std::string(reinterpret_cast<const char*>(pattern.code), pattern.code_length) != program)
+    std::abort();
   if (found < -2) std::abort();
   if (found >= 0) {
     const std::int32_t last = chosen.start + chosen.range;
@@ -126,9 +134,10 @@ void check_posix(const std::string& pattern_text, const std::string& subject, in
   const int result = quillpat::regexec(&compiled, text.c_str(), 10, matches, eflags);
   if (error == 0 && result == 0 && (cflags & quillpat::REG_NOSUB) == 0) {
     const auto total = static_cast<regoff_t>(text.size());
-    for (const auto& match : matches) {
-      if (!inside(match.rm_so, total) || !inside(match.rm_eo, total)) std::abort();
-    }
+    if (matches[0].rm_so < 0 || matches[0].rm_so > matches[0].rm_eo || matches[0].rm_eo > total)
+      std::abort();
+    for (const auto& match : matches)
+      if (!well_formed(match.rm_so, match.rm_eo, matches[0].rm_so, matches[0].rm_eo)) std::abort();
   }
   char message[8];
   quillpat::regerror(error, &compiled, message, sizeof message);
@@ -175,6 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quillpat::regfree(&pattern);
   if (chosen.posix) check_posix(pattern_text, subject, static_cast<int>(syntax & 15),
                                 static_cast<int>((syntax >> 4) & 3));
-  quillpat::re_max_failures = 2000;
+  quillpat::re_max_failures = 2000000;  // its value at load
   return 0;
 }

@@ -161,8 +161,11 @@ int compile_class(const set_in_progress& set, class_outcome* outcome) {
     if (found == nullptr) return REG_ECTYPE;
     s.position += 1;
     if (s.exhausted()) return REG_EBRACK;
+    // The subject is tested as translated, so the class is entered as translated too: with
+    // case folding [[:upper:]] then holds the letters that A to Z become.
     for (unsigned b = 0; b < 128; ++b)
-      if (found->contains(static_cast<unsigned char>(b))) set.add_byte(static_cast<unsigned char>(b));
+      if (found->contains(static_cast<unsigned char>(b)))
+        set.add_byte(s.mapped(static_cast<unsigned char>(b)));
     *outcome = class_outcome::added;
     return REG_OK;
   }

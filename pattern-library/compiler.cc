@@ -285,6 +285,7 @@ int open_group_here(compile_state& s) {
   s.last_atom = none;
   s.alt_start = s.out;
   s.pending_literal = none;
+  s.context_start_at = s.position;
   return REG_OK;
 }
 
@@ -336,6 +337,8 @@ int compile_alternation(compile_state& s, unsigned char c) {
   emit(s, 0);
   s.last_atom = none;
   s.alt_start = s.out;
+  // A newline that separates alternatives is no operator before which ^ is an anchor.
+  if (c == '|') s.context_start_at = s.position;
   return REG_OK;
 }
 
@@ -392,13 +395,10 @@ int compile_backslash(compile_state& s) {
   return compile_literal(s, s.translated(c));
 }
 
-// ^ after an open-group or an alternation operator begins a line as much as at the start.
+// ^ just after an open-group or an alternation operator begins a line as much as at the start.
+// The token before decides, not the bytes: in \\(^ the parenthesis is a quoted character.
 bool at_line_start_context(const compile_state& s, std::int32_t caret_at) {
-  if (caret_at < 1) return false;
-  unsigned char prev = s.pattern[caret_at - 1];
-  bool escaped = caret_at >= 2 && s.pattern[caret_at - 2] == '\\';
-  return (prev == '(' && (s.has(SYNTAX_PLAIN_PARENS) || escaped)) ||
-         (prev == '|' && (s.has(SYNTAX_PLAIN_BAR) || escaped));
+  return caret_at > 0 && s.context_start_at == caret_at;
 }
 
 bool at_line_end_context(const compile_state& s) {

@@ -11,7 +11,7 @@
 namespace quillpat {
 
 std::uint32_t re_syntax_options = 0;
-std::int32_t re_max_failures = 2000;
+std::int32_t re_max_failures = default_max_failures;
 
 std::uint32_t re_set_syntax(std::uint32_t syntax) {
   std::uint32_t previous = re_syntax_options;
@@ -62,6 +62,24 @@ int re_exec(const char* string) {
   return re_search(&saved_pattern, string, size, 0, size, nullptr) >= 0 ? 1 : 0;
 }
 
+namespace {
+
+// The fastmap of a compiled pattern, worked out now so that searches only read the record and
+// threads may share it. Where it cannot be had (memory, or more branches than re_max_failures
+// allows), every position is tried instead, with the same results.
+void give_fastmap(regex_t* preg) {
+  preg->fastmap = static_cast<unsigned char*>(std::malloc(256));
+  if (preg->fastmap == nullptr) return;
+  if (re_compile_fastmap(preg) != 0) {
+    std::free(preg->fastmap);
+    preg->fastmap = nullptr;
+    preg->fastmap_valid = 0;
+    preg->may_match_empty = 0;
+  }
+}
+
+}  // namespace
+
 int regcomp(regex_t* preg, const char* pattern, int cflags) {
   // The record may come uninitialised; every field is given a value here or by the compiler.
   *preg = compiled_pattern{};
@@ -85,6 +103,7 @@ int regcomp(regex_t* preg, const char* pattern, int cflags) {
   int code = length > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
                  ? REG_ETOOBIG
                  : compile_program(pattern, static_cast<std::int32_t>(length), syntax, preg);
+  if (code == REG_OK) give_fastmap(preg);
   return code == REG_ECLOSE ? REG_EPAREN : code;
 }
 
@@ -107,7 +126,7 @@ int regexec(const regex_t* preg, const char* string, std::uint32_t nmatch, regma
     if (regs.starts == nullptr || regs.ends == nullptr) {
       std::free(regs.starts);
       std::free(regs.ends);
-      return REG_NOMATCH;
+      return REG_ESPACE;
     }
   }
   std::int32_t r = re_search(&copy, string, size, 0, size, positions_wanted ? &regs : nullptr);
@@ -117,6 +136,8 @@ int regexec(const regex_t* preg, const char* string, std::uint32_t nmatch, regma
     std::free(regs.starts);
     std::free(regs.ends);
   }
+  // -2 is the search giving up (its stack or budget spent, memory short): no answer at all.
+  if (r == -2) return REG_ESPACE;
   return r >= 0 ? 0 : REG_NOMATCH;
 }
 

@@ -1,7 +1,9 @@
 // The matcher: runs a compiled program against a subject given in two parts, at one start
 // position, with an explicit stack of failure points, and gives the length of the longest match
-// there with the positions of its groups. Counted loops and loop ends are rewritten in the
-// program while it runs.
+// there with the positions of its groups. The program is only read. What a match changes — the
+// groups' positions, the counts of counted loops, where a loop's round began — lives in the
+// match as value slots, and each change is logged on the failure stack above the newest failure
+// point, so that resuming at a failure point restores exactly the state it was pushed in.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,33 +19,28 @@ namespace {
 // later than any position.
 constexpr std::int32_t unset = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t no_program_position = -1;
-constexpr std::int32_t keep_subject_position = -1;
-constexpr std::int32_t none_active_low = 257;
-constexpr std::int32_t none_active_high = 256;
 
-// group_state bits.
-constexpr unsigned char empty_match_mask = 0x03;
-constexpr unsigned char empty_match_no = 0;
-constexpr unsigned char empty_match_yes = 1;
-constexpr unsigned char empty_match_unknown = 3;
-constexpr unsigned char active_bit = 0x04;
-constexpr unsigned char matched_something_bit = 0x08;
-constexpr unsigned char ever_matched_bit = 0x10;
+// Groups above 255 have no instructions and so are never set.
+constexpr std::int32_t most_groups = 255;
 
-struct group_registers {
-  std::int32_t start;
-  std::int32_t end;
-  std::int32_t saved_start;
-  std::int32_t saved_end;
-  std::int32_t best_start;
-  std::int32_t best_end;
-  unsigned char state;
-};
+// The failure stack holds failure points of four items (where to resume, the subject position,
+// flags, this tag) and logged changes of two (the old value, then its slot, never negative), so
+// that the newest record can be told from its last item.
+constexpr std::int32_t failure_point_tag = -1;
+constexpr std::uint32_t failure_point_items = 4;
+constexpr std::uint32_t logged_change_items = 2;
+
+// Failure point flags.
+constexpr std::int32_t keeps_position = 1;  // resume at whatever position is current then
+constexpr std::int32_t first_round = 2;     // pushed where the first round of a loop began
+constexpr std::int32_t taken = 4;           // its way has been taken already: pass over it
 
 constexpr std::uint32_t initial_stack_items = 5;
 // Room for the first doublings of the stack without allocating.
 constexpr std::uint32_t inline_stack_items = initial_stack_items << 6;
-constexpr std::uint32_t inline_groups = 10;
+// Room for the groups' slots of most patterns and a few loop slots.
+constexpr std::uint32_t inline_values = 2 * 16 + 32;
+constexpr std::uint32_t inline_best = 2 * 16;
 
 struct subject_text {
   const unsigned char* part1;
@@ -64,40 +61,10 @@ struct subject_text {
 
 bool is_word_byte(unsigned char b) { return word_table[b] == 1; }
 
-// Whether code (a single byte's value or lead * 256 + trail) is a member of the set at `set`.
-inline bool set_contains(const unsigned char* set, std::uint32_t code) {
-  bool result = set[0] == OP_SET_NOT;
-  std::uint32_t bitmap_length = set[1];
-  if (code <= 0xFF) {
-    if (code / 8 < bitmap_length && ((set[2 + code / 8] >> (code % 8)) & 1)) result = !result;
-    return result;
-  }
-  std::uint32_t ranges = read_count(set + 2 + bitmap_length);
-  const unsigned char* entries = set + 4 + bitmap_length;
-  auto first_of = [&](std::uint32_t i) {
-    return static_cast<std::uint32_t>((entries[4 * i] << 8) | entries[4 * i + 1]);
-  };
-  auto last_of = [&](std::uint32_t i) {
-    return static_cast<std::uint32_t>((entries[4 * i + 2] << 8) | entries[4 * i + 3]);
-  };
-  std::uint32_t low = 0;
-  std::uint32_t high = ranges;
-  while (low < high) {
-    std::uint32_t middle = low + (high - low) / 2;
-    if (last_of(middle) < code)
-      low = middle + 1;
-    else
-      high = middle;
-  }
-  unsigned char trail = static_cast<unsigned char>(code & 0xFF);
-  if (low < ranges && first_of(low) <= code && trail != '\n' && trail != 0) result = !result;
-  return result;
-}
-
 class matcher {
  public:
   matcher(compiled_pattern* pattern, const subject_text& subject, std::int32_t pos,
-          backtrack_budget* budget)
+          backtrack_budget* budget, program_plan* plan)
       : pattern_(pattern),
         code_(pattern->code),
         length_(static_cast<std::int32_t>(pattern->code_length)),
@@ -105,123 +72,171 @@ class matcher {
         subject_(subject),
         pos_(pos),
         nsub_(static_cast<std::int32_t>(pattern->re_nsub)),
+        groups_(nsub_ < most_groups ? nsub_ : most_groups),
         failure_limit_((3 * (static_cast<std::uint64_t>(pattern->re_nsub) + 1) + 1) *
                        static_cast<std::uint32_t>(re_max_failures)),
-        budget_(budget) {}
+        budget_(budget),
+        plan_(plan) {}
 
   matcher(const matcher&) = delete;
   matcher& operator=(const matcher&) = delete;
   ~matcher() {
-    if (groups_ != inline_groups_) std::free(groups_);
+    if (values_ != inline_values_) std::free(values_);
+    if (best_ != inline_best_) std::free(best_);
     if (stack_ != inline_stack_) std::free(stack_);
   }
 
   std::int32_t run(match_registers* regs);
 
  private:
-  // ---- groups and marking
-  bool allocate_groups();
-  group_registers& group(std::int32_t g) { return groups_[g]; }
-  void mark() {
-    for (std::int32_t g = lowest_active_; g <= highest_active_; ++g)
-      groups_[g].state |= matched_something_bit | ever_matched_bit;
+  // ---- value slots: 2g and 2g + 1 hold group g's start and end, the plan's slots follow
+  static std::int32_t start_slot(std::int32_t g) { return 2 * g; }
+  static std::int32_t end_slot(std::int32_t g) { return 2 * g + 1; }
+  std::int32_t group_slots() const { return 2 * (groups_ + 1); }
+  bool allocate_values();
+  bool ensure_plan();
+  const program_site* site_at(std::int32_t at) {
+    if (!ensure_plan()) return nullptr;
+    return plan_->find(at);
   }
-  bool group_number_ok(std::int32_t g) const { return g >= 1 && g <= nsub_; }
+  bool group_number_ok(std::int32_t g) const { return g >= 1 && g <= groups_; }
+  // Logs the slot's value when a failure point may need it back, then changes it.
+  inline bool set_value(std::int32_t slot, std::int32_t value);
+  inline bool log_value(std::int32_t slot);
 
   // ---- failure stack
-  inline bool push_failure(std::int32_t program_position, std::int32_t subject_position);
+  inline bool reserve(std::uint32_t items);
   bool grow_stack(std::uint32_t needed);
-  inline void pop_failure(std::int32_t* program_position, bool restore);
-  std::int32_t top_program_position() const { return stack_[stack_used_ - 2]; }
-  std::int32_t top_subject_position() const { return stack_[stack_used_ - 1]; }
+  inline bool push_failure(std::int32_t program_position, std::int32_t subject_position,
+                           std::int32_t flags);
+  void drop_newest_failure();
+  bool resume_at_failure(std::int32_t* program_position);
+  bool end_empty_round(const program_site& loop, bool* ended);
 
   // ---- best match and result
   void remember_best();
   void restore_best();
   std::int32_t finish(match_registers* regs);
 
-  // ---- empty-match analysis
-  bool group_can_match_empty(std::int32_t at, std::int32_t* behind);
-  bool alternative_can_match_empty(std::int32_t from, std::int32_t to);
-  bool op_can_match_empty(std::int32_t* at);
-
   // ---- instructions
   unsigned char translate(unsigned char b) const { return map_ != nullptr ? map_[b] : b; }
   bool match_exact(std::int32_t at, std::int32_t count);
-  bool match_any();
-  bool match_set(std::int32_t at);
-  bool repeat_single_character_loop(std::int32_t at, std::int32_t exit, bool* failed);
+  // Inlined: the rounds of a one-character loop call them for each byte.
+  [[gnu::always_inline]] inline bool match_any();
+  [[gnu::always_inline]] inline bool match_set(std::int32_t at);
+  bool repeat_one_character_loop(std::int32_t at, std::int32_t exit, bool pops);
   bool match_backref(std::int32_t g);
-  bool loop_exit_at_group_end(std::int32_t at, std::int32_t g, std::int32_t inner, bool* failed,
-                              bool* overflow);
-  void rewrite_maybe_pop_jump(std::int32_t at);
   bool instruction_fits(std::int32_t at, std::int32_t size) const { return at + size <= length_; }
-  // A jump back at `at` to `target` either closes a loop, onto the failure jump that heads it
-  // and whose exit lies beyond the jump, or lands on a character that each round consumes (the
-  // one failure point of .* before a newline).
-  bool jump_back_progresses(std::int32_t at, std::int32_t target) const {
-    if (code_[target] == OP_FAIL_JUMP || code_[target] == OP_FAIL_JUMP_KEEP)
-      return target + 3 <= length_ && target_of(code_, target) > at;
-    return always_consumes(code_, target, length_);
+  // Whether the failure jump at `head` begins a loop whose end, a jump back to it, lies just
+  // before its exit.
+  bool heads_loop(std::int32_t head) const {
+    std::int32_t end = target_of(code_, head) - 3;
+    return end >= head + 3 && end + 3 <= length_ &&
+           (code_[end] == OP_JUMP || code_[end] == OP_POP_JUMP ||
+            code_[end] == OP_MAYBE_POP_JUMP) &&
+           target_of(code_, end) == head;
   }
 
   compiled_pattern* pattern_;
-  unsigned char* code_;
+  const unsigned char* code_;
   std::int32_t length_;
   const unsigned char* map_;
   subject_text subject_;
   std::int32_t pos_;
   std::int32_t nsub_;
+  std::int32_t groups_;  // groups with instructions: at most most_groups
   // The stack may not grow once its capacity exceeds this many items.
   std::uint64_t failure_limit_;
   backtrack_budget* budget_;
+  program_plan* plan_;
   std::int32_t d_ = 0;  // the current subject position
+  // The loop head that the last instruction jumped back to, to begin its next round.
+  std::int32_t continuing_head_ = no_program_position;
 
-  group_registers inline_groups_[inline_groups + 1];
-  group_registers* groups_ = inline_groups_;
-  std::int32_t lowest_active_ = none_active_low;
-  std::int32_t highest_active_ = none_active_high;
+  std::int32_t inline_values_[inline_values];
+  std::int32_t* values_ = inline_values_;
+  std::uint32_t values_capacity_ = inline_values;
+  bool plan_slots_ready_ = false;
+
+  std::int32_t inline_best_[inline_best];
+  std::int32_t* best_ = inline_best_;
+  bool best_set_ = false;
+  std::int32_t best_end_ = 0;
 
   std::int32_t inline_stack_[inline_stack_items];
   std::int32_t* stack_ = inline_stack_;
   std::uint32_t stack_used_ = 0;
   std::uint32_t stack_capacity_ = initial_stack_items;
   std::uint32_t stack_allocated_ = inline_stack_items;
-
-  bool overflowed_ = false;  // a push failed inside repeat_single_character_loop
-  bool best_set_ = false;
-  std::int32_t best_end_ = 0;
+  std::uint32_t failure_points_ = 0;
 };
 
-bool matcher::allocate_groups() {
-  if (nsub_ > static_cast<std::int32_t>(inline_groups)) {
-    void* block = std::malloc(sizeof(group_registers) * (static_cast<std::size_t>(nsub_) + 1));
+// The groups' slots, and the plan's when the plan is known already.
+bool matcher::allocate_values() {
+  std::uint32_t needed = static_cast<std::uint32_t>(group_slots());
+  if (plan_->built && !plan_->failed) needed += static_cast<std::uint32_t>(plan_->slots);
+  if (needed > inline_values) {
+    void* block = std::malloc(sizeof(std::int32_t) * needed);
     if (block == nullptr) return false;
-    groups_ = static_cast<group_registers*>(block);
+    values_ = static_cast<std::int32_t*>(block);
+    values_capacity_ = needed;
   }
-  for (std::int32_t g = 1; g <= nsub_; ++g)
-    groups_[g] = {unset, unset, unset, unset, unset, unset, empty_match_unknown};
+  if (static_cast<std::uint32_t>(group_slots()) > inline_best) {
+    void* block = std::malloc(sizeof(std::int32_t) * static_cast<std::size_t>(group_slots()));
+    if (block == nullptr) return false;
+    best_ = static_cast<std::int32_t*>(block);
+  }
+  for (std::int32_t slot = 0; slot < group_slots(); ++slot) values_[slot] = unset;
+  if (plan_->built) return ensure_plan();
   return true;
 }
 
-bool matcher::push_failure(std::int32_t program_position, std::int32_t subject_position) {
-  std::int32_t low = lowest_active_;
-  std::int32_t high = highest_active_;
-  std::uint32_t saved_groups = high >= low ? static_cast<std::uint32_t>(high - low + 1) : 0;
-  std::uint32_t needed = 3 * saved_groups + 4;
-  if (stack_capacity_ - stack_used_ < needed && !grow_stack(needed)) return false;
-  std::int32_t* item = stack_ + stack_used_;
-  for (std::int32_t g = low; g <= high; ++g) {
-    *item++ = groups_[g].start;
-    *item++ = groups_[g].end;
-    *item++ = groups_[g].state;
+// Builds the plan when this search has not yet, and gives its slots their first values: the
+// counts as the program holds them, no round begun.
+bool matcher::ensure_plan() {
+  if (plan_slots_ready_) return true;
+  if (!plan_->built) build_program_plan(pattern_, plan_);
+  if (plan_->failed) return false;
+  std::uint32_t base = static_cast<std::uint32_t>(group_slots());
+  std::uint32_t needed = base + static_cast<std::uint32_t>(plan_->slots);
+  if (needed > values_capacity_) {
+    void* block = values_ == inline_values_ ? std::malloc(sizeof(std::int32_t) * needed)
+                                            : std::realloc(values_, sizeof(std::int32_t) * needed);
+    if (block == nullptr) return false;
+    if (values_ == inline_values_) std::memcpy(block, inline_values_, sizeof(std::int32_t) * base);
+    values_ = static_cast<std::int32_t*>(block);
+    values_capacity_ = needed;
   }
-  *item++ = low;
-  *item++ = high;
-  *item++ = program_position;
-  *item++ = subject_position;
-  stack_used_ += needed;
+  for (std::int32_t i = 0; i < plan_->count; ++i) {
+    const program_site& site = plan_->sites[i];
+    if (site.slot < 0) continue;
+    values_[base + static_cast<std::uint32_t>(site.slot)] =
+        site.kind == site_kind::counter ? static_cast<std::int32_t>(read_count(code_ + site.at + 3))
+                                        : -1;
+  }
+  plan_slots_ready_ = true;
   return true;
+}
+
+bool matcher::log_value(std::int32_t slot) {
+  // With no failure point there is nothing to go back to.
+  if (failure_points_ == 0) return true;
+  if (!reserve(logged_change_items)) return false;
+  stack_[stack_used_] = values_[slot];
+  stack_[stack_used_ + 1] = slot;
+  stack_used_ += logged_change_items;
+  return true;
+}
+
+bool matcher::set_value(std::int32_t slot, std::int32_t value) {
+  if (values_[slot] == value) return true;
+  if (!log_value(slot)) return false;
+  values_[slot] = value;
+  return true;
+}
+
+bool matcher::reserve(std::uint32_t items) {
+  return stack_capacity_ - stack_used_ >= items || grow_stack(items);
 }
 
 // Doubles the capacity until `needed` more items fit, unless it passes the limit first.
@@ -229,7 +244,7 @@ bool matcher::grow_stack(std::uint32_t needed) {
   while (stack_capacity_ - stack_used_ < needed) {
     if (stack_capacity_ > failure_limit_) return false;
     std::uint64_t grown = static_cast<std::uint64_t>(stack_capacity_) * 2;
-    if (grown > std::numeric_limits<std::uint32_t>::max() / sizeof(std::int32_t)) return false;
+    if (grown > std::numeric_limits<std::int32_t>::max() / sizeof(std::int32_t)) return false;
     if (grown > stack_allocated_) {
       std::size_t bytes = sizeof(std::int32_t) * static_cast<std::size_t>(grown);
       void* block = stack_ == inline_stack_ ? std::malloc(bytes) : std::realloc(stack_, bytes);
@@ -244,43 +259,112 @@ bool matcher::grow_stack(std::uint32_t needed) {
   return true;
 }
 
-// Removes the newest failure point; with restore, its subject position (when it has one) and
-// its groups come back and *program_position is where to resume.
-void matcher::pop_failure(std::int32_t* program_position, bool restore) {
+bool matcher::push_failure(std::int32_t program_position, std::int32_t subject_position,
+                           std::int32_t flags) {
+  if (!reserve(failure_point_items)) return false;
   std::int32_t* item = stack_ + stack_used_;
-  std::int32_t subject_position = *--item;
-  std::int32_t resume = *--item;
-  std::int32_t high = *--item;
-  std::int32_t low = *--item;
-  std::uint32_t saved_groups = high >= low ? static_cast<std::uint32_t>(high - low + 1) : 0;
-  stack_used_ -= 3 * saved_groups + 4;
-  if (!restore) return;
-  if (subject_position != keep_subject_position) d_ = subject_position;
-  *program_position = resume;
-  highest_active_ = high;
-  lowest_active_ = low;
-  for (std::int32_t g = high; g >= low; --g) {
-    groups_[g].state = static_cast<unsigned char>(*--item);
-    groups_[g].end = *--item;
-    groups_[g].start = *--item;
+  item[0] = program_position;
+  item[1] = subject_position;
+  item[2] = flags;
+  item[3] = failure_point_tag;
+  stack_used_ += failure_point_items;
+  failure_points_ += 1;
+  return true;
+}
+
+// Removes the newest failure point without resuming there. The changes logged above it stay and
+// now belong to the point below, which needs them undone as much.
+void matcher::drop_newest_failure() {
+  if (failure_points_ == 0) return;
+  std::uint32_t above = stack_used_;
+  while (stack_[above - 1] != failure_point_tag) above -= logged_change_items;
+  std::uint32_t point = above - failure_point_items;
+  std::memmove(stack_ + point, stack_ + above, sizeof(std::int32_t) * (stack_used_ - above));
+  stack_used_ -= failure_point_items;
+  failure_points_ -= 1;
+}
+
+// Undoes the changes logged since the newest failure point and resumes there, passing over
+// points that hold no way; false when none is left (or the budget is spent: *program_position
+// is then -2).
+bool matcher::resume_at_failure(std::int32_t* program_position) {
+  continuing_head_ = no_program_position;
+  while (failure_points_ != 0) {
+    while (stack_[stack_used_ - 1] != failure_point_tag) {
+      stack_used_ -= logged_change_items;
+      values_[stack_[stack_used_ + 1]] = stack_[stack_used_];
+    }
+    if (budget_->left == 0) {
+      *program_position = -2;
+      return false;
+    }
+    budget_->left -= 1;
+    stack_used_ -= failure_point_items;
+    failure_points_ -= 1;
+    const std::int32_t* item = stack_ + stack_used_;
+    if (item[0] == no_program_position || (item[2] & taken)) continue;
+    if (!(item[2] & keeps_position)) d_ = item[1];
+    *program_position = item[0];
+    return true;
   }
+  *program_position = -1;
+  return false;
+}
+
+// A round of the loop that ended where it began ends the loop, or it would repeat for ever: the
+// first round is kept, a later one is undone (its groups' positions from before it come back),
+// and the match goes on behind the loop. *ended tells whether the round was empty.
+bool matcher::end_empty_round(const program_site& loop, bool* ended) {
+  *ended = false;
+  const auto point = static_cast<std::uint32_t>(values_[group_slots() + loop.slot]);
+  if (point + failure_point_items > stack_used_ || stack_[point + 3] != failure_point_tag)
+    return false;  // only a damaged program loses its round's failure point
+  if (stack_[point + 1] != d_) return true;
+  *ended = true;
+  if (stack_[point + 2] & first_round) return true;
+  // Other ways of this round may still be pending above its failure point: undo the round with
+  // logged changes (the oldest logged value of each slot is the one from before the round), and
+  // mark the point taken, since going on behind the loop from there is the way taken now.
+  std::uint32_t top = stack_used_;
+  bool other_ways = false;
+  for (std::uint32_t at = top; at > point + failure_point_items;) {
+    if (stack_[at - 1] == failure_point_tag) {
+      other_ways = true;
+      at -= failure_point_items;
+    } else {
+      at -= logged_change_items;
+    }
+  }
+  if (!other_ways) {
+    while (stack_used_ > point + failure_point_items) {
+      stack_used_ -= logged_change_items;
+      values_[stack_[stack_used_ + 1]] = stack_[stack_used_];
+    }
+    stack_used_ = point;
+    failure_points_ -= 1;
+    return true;
+  }
+  for (std::uint32_t at = top; at > point + failure_point_items;) {
+    if (stack_[at - 1] == failure_point_tag) {
+      at -= failure_point_items;
+      continue;
+    }
+    at -= logged_change_items;
+    if (!set_value(stack_[at + 1], stack_[at])) return false;
+  }
+  stack_[point + 2] |= taken;
+  return true;
 }
 
 void matcher::remember_best() {
   best_set_ = true;
   best_end_ = d_;
-  for (std::int32_t g = 1; g <= nsub_; ++g) {
-    groups_[g].best_start = groups_[g].start;
-    groups_[g].best_end = groups_[g].end;
-  }
+  std::memcpy(best_, values_, sizeof(std::int32_t) * static_cast<std::size_t>(group_slots()));
 }
 
 void matcher::restore_best() {
   d_ = best_end_;
-  for (std::int32_t g = 1; g <= nsub_; ++g) {
-    groups_[g].start = groups_[g].best_start;
-    groups_[g].end = groups_[g].best_end;
-  }
+  std::memcpy(values_, best_, sizeof(std::int32_t) * static_cast<std::size_t>(group_slots()));
 }
 
 std::int32_t matcher::finish(match_registers* regs) {
@@ -315,116 +399,16 @@ std::int32_t matcher::finish(match_registers* regs) {
     }
     std::uint32_t g = 1;
     for (; g < num_regs && g < regs->slot_count; ++g) {
-      const group_registers& r = groups_[g];
-      bool is_unset = r.start == unset || r.end == unset;
-      regs->starts[g] = is_unset ? -1 : r.start;
-      regs->ends[g] = is_unset ? -1 : r.end;
+      auto group = static_cast<std::int32_t>(g);
+      bool is_set = group <= groups_ && values_[start_slot(group)] != unset &&
+                    values_[end_slot(group)] != unset &&
+                    values_[start_slot(group)] <= values_[end_slot(group)];
+      regs->starts[g] = is_set ? values_[start_slot(group)] : -1;
+      regs->ends[g] = is_set ? values_[end_slot(group)] : -1;
     }
     for (; g < regs->slot_count; ++g) regs->starts[g] = regs->ends[g] = -1;
   }
   return d_ - pos_;
-}
-
-// ---- Empty-match analysis: walks that tell whether code can be passed without consuming.
-
-bool matcher::group_can_match_empty(std::int32_t at, std::int32_t* behind) {
-  std::int32_t q = at + 3;
-  while (q < length_) {
-    unsigned char op = code_[q];
-    if (op == OP_FAIL_JUMP) {
-      if (!instruction_fits(q, 3)) return false;
-      std::int32_t m = read_offset(code_ + q + 1);
-      q += 3;
-      if (m < 0) continue;
-      // Alternatives: each ends in an OP_ALT_JUMP just before the next one's OP_FAIL_JUMP.
-      while (q + m - 3 >= 0 && q + m - 3 < length_ && code_[q + m - 3] == OP_ALT_JUMP) {
-        if (!alternative_can_match_empty(q, q + m - 3)) return false;
-        q += m;
-        if (q >= length_ || code_[q] != OP_FAIL_JUMP || !instruction_fits(q, 3)) break;
-        m = read_offset(code_ + q + 1);
-        if (m < 0) return false;
-        q += 3;
-        if (q + m - 3 < 0 || q + m - 3 >= length_ || code_[q + m - 3] != OP_ALT_JUMP) {
-          q -= 3;
-          break;
-        }
-      }
-      m = read_offset(code_ + q - 2);
-      if (m < 0) return false;
-      if (!alternative_can_match_empty(q, q + m)) return false;
-      q += m;
-      continue;
-    }
-    if (op == OP_GROUP_END) {
-      *behind = q + 3;
-      return true;
-    }
-    if (!op_can_match_empty(&q)) return false;
-  }
-  return false;
-}
-
-bool matcher::alternative_can_match_empty(std::int32_t from, std::int32_t to) {
-  std::int32_t q = from;
-  while (q < to) {
-    if (q < 0 || q >= length_) return false;
-    if (code_[q] == OP_FAIL_JUMP) {
-      if (!instruction_fits(q, 3) || target_of(code_, q) <= q) return false;
-      q = target_of(code_, q);
-      continue;
-    }
-    if (!op_can_match_empty(&q)) return false;
-  }
-  return true;
-}
-
-bool matcher::op_can_match_empty(std::int32_t* at) {
-  std::int32_t q = *at;
-  if (q < 0 || q >= length_) return false;
-  switch (code_[q]) {
-    case OP_NOP:
-    case OP_LINE_START:
-    case OP_LINE_END:
-    case OP_TEXT_START:
-    case OP_TEXT_END:
-    case OP_WORD_START:
-    case OP_WORD_END:
-    case OP_WORD_BOUNDARY:
-    case OP_NOT_WORD_BOUNDARY:
-      *at = q + 1;
-      return true;
-    case OP_GROUP_START: {
-      if (!instruction_fits(q, 3)) return false;
-      std::int32_t g = code_[q + 1];
-      std::int32_t behind = q;
-      bool r = group_can_match_empty(q, &behind);
-      if (group_number_ok(g) && (groups_[g].state & empty_match_mask) == empty_match_unknown)
-        groups_[g].state = static_cast<unsigned char>(
-            (groups_[g].state & ~empty_match_mask) | (r ? empty_match_yes : empty_match_no));
-      if (!r) return false;
-      *at = behind;
-      return true;
-    }
-    case OP_JUMP:
-      if (!instruction_fits(q, 3) || read_offset(code_ + q + 1) < 0) return false;
-      *at = target_of(code_, q);
-      return true;
-    case OP_COUNT_ENTER:
-      if (!instruction_fits(q, 5) || read_count(code_ + q + 3) != 0 || target_of(code_, q) <= q)
-        return false;
-      *at = target_of(code_, q);
-      return true;
-    case OP_BACKREF: {
-      if (!instruction_fits(q, 2)) return false;
-      std::int32_t g = code_[q + 1];
-      if (!group_number_ok(g) || (groups_[g].state & empty_match_mask) == empty_match_no)
-        return false;
-      *at = q + 2;
-      return true;
-    }
-    default:
-      return false;
-  }
 }
 
 // ---- Instructions
@@ -494,15 +478,14 @@ bool compare_mapped(const unsigned char* subject, const unsigned char* group, st
 }
 
 bool matcher::match_backref(std::int32_t g) {
-  const group_registers& r = groups_[g];
-  if (r.start == unset || r.end == unset || r.end < r.start) return false;
-  std::int32_t text = r.start;
-  while (text < r.end) {
+  const std::int32_t start = values_[start_slot(g)];
+  const std::int32_t end = values_[end_slot(g)];
+  if (start == unset || end == unset || end < start) return false;
+  std::int32_t text = start;
+  while (text < end) {
     if (d_ >= subject_.stop) return false;
-    std::int32_t text_piece = (text < subject_.size1 ? (r.end < subject_.size1 ? r.end
-                                                                                : subject_.size1)
-                                                     : r.end) -
-                              text;
+    std::int32_t text_piece =
+        (text < subject_.size1 ? (end < subject_.size1 ? end : subject_.size1) : end) - text;
     std::int32_t piece = subject_.part_end(d_) - d_;
     if (piece > text_piece) piece = text_piece;
     const unsigned char* here = subject_.pointer(d_);
@@ -514,67 +497,6 @@ bool matcher::match_backref(std::int32_t g) {
     text += piece;
   }
   return true;
-}
-
-// The test behind OP_GROUP_END: a loop whose group matched nothing this round is left, with
-// the group's positions from before the empty round. True when the loop was left (then *failed
-// is set: resume behind the loop through the failure point just pushed).
-bool matcher::loop_exit_at_group_end(std::int32_t at, std::int32_t g, std::int32_t inner,
-                                     bool* failed, bool* overflow) {
-  if (groups_[g].state & matched_something_bit) return false;
-  std::int32_t next = at + 3;
-  if (next >= length_) return false;
-  unsigned char op = code_[next];
-  if (op != OP_JUMP && op != OP_POP_JUMP && op != OP_MAYBE_POP_JUMP &&
-      op != OP_DUMMY_FAIL_JUMP && op != OP_COUNT_JUMP)
-    return false;
-  if (!instruction_fits(next, 3) || read_offset(code_ + next + 1) >= 0) return false;
-  std::int32_t head = target_of(code_, next);
-  if (head < 0 || head + 5 > length_ || code_[head] != OP_FAIL_JUMP ||
-      code_[head + 3] != OP_GROUP_START || code_[head + 4] != g)
-    return false;
-  if (groups_[g].state & ever_matched_bit) {
-    groups_[g].state &= static_cast<unsigned char>(~ever_matched_bit);
-    std::int32_t last = g + inner > nsub_ ? nsub_ : g + inner;
-    for (std::int32_t h = g; h <= last; ++h) {
-      group_registers& r = groups_[h];
-      r.start = r.saved_start;
-      if (r.saved_end >= r.start) r.end = r.saved_end;
-    }
-  }
-  if (target_of(code_, head) <= next || !push_failure(target_of(code_, head), d_))
-    *overflow = true;
-  *failed = true;
-  return true;
-}
-
-// Decides once whether a loop end may drop its failure point each round: when nothing that
-// follows the loop could begin with what the loop's body begins with.
-void matcher::rewrite_maybe_pop_jump(std::int32_t at) {
-  std::int32_t q = at + 3;
-  while (q + 3 <= length_ && (code_[q] == OP_GROUP_START || code_[q] == OP_GROUP_END)) q += 3;
-  if (q >= length_) {
-    code_[at] = OP_POP_JUMP;
-    return;
-  }
-  bool literal_follows = code_[q] == OP_EXACT && q + 2 < length_;
-  bool line_end_follows = code_[q] == OP_LINE_END && pattern_->newline_anchors;
-  if (literal_follows || line_end_follows) {
-    unsigned char c = literal_follows ? code_[q + 2] : '\n';
-    std::int32_t body = target_of(code_, at) + 3;
-    if (body >= 0 && body < length_) {
-      if (code_[body] == OP_EXACT && body + 2 < length_ && code_[body + 2] != c) {
-        code_[at] = OP_POP_JUMP;
-      } else if ((code_[body] == OP_SET || code_[body] == OP_SET_NOT) &&
-                 set_instruction_size(code_, body, length_) != 0) {
-        std::uint32_t code = c;
-        if (literal_follows && is_lead_byte(c) && code_[q + 1] >= 2 && q + 3 < length_)
-          code = c * 256u + code_[q + 3];
-        if (!set_contains(code_ + body, code)) code_[at] = OP_POP_JUMP;
-      }
-    }
-  }
-  if (code_[at] != OP_POP_JUMP) code_[at] = OP_JUMP;
 }
 
 bool matcher::match_any() {
@@ -609,59 +531,38 @@ bool matcher::match_set(std::int32_t at) {
 }
 
 // A loop of one character that has just pushed its failure point at the OP_FAIL_JUMP at `at`:
-// when its end is already an OP_POP_JUMP or OP_JUMP back to `at`, its rounds run here, each
-// exactly as the instructions would run it (the character, the jump, the failure point pushed
-// again) but without going through the main loop. True when it ran; *failed is then set, for
-// the round whose character did not match. False when the loop is not of that form.
-bool matcher::repeat_single_character_loop(std::int32_t at, std::int32_t exit, bool* failed) {
-  std::int32_t body = at + 3;
-  if (body >= length_) return false;
-  std::int32_t size;
-  switch (code_[body]) {
-    case OP_SET:
-    case OP_SET_NOT: size = set_instruction_size(code_, body, length_); break;
-    case OP_ANY: size = 1; break;
-    case OP_EXACT: size = code_[body + 1] == 1 && body + 3 <= length_ ? 3 : 0; break;
-    default: return false;
-  }
-  std::int32_t end = body + size;
-  if (size == 0 || end + 3 > length_ || target_of(code_, end) != at) return false;
-  const bool pops = code_[end] == OP_POP_JUMP;
-  if (!pops && code_[end] != OP_JUMP) return false;
+// its rounds run here, each exactly as the instructions would run it (the character, the jump
+// back, the failure point pushed again, or for an end that pops, the one point moved on) but
+// without going through the main loop. Returns false when the stack runs over; the round whose
+// character did not match is a failure.
+bool matcher::repeat_one_character_loop(std::int32_t at, std::int32_t exit, bool pops) {
+  const std::int32_t body = at + 3;
   const unsigned char op = code_[body];
+  const std::int32_t count = op == OP_EXACT ? code_[body + 1] : 0;
   for (;;) {
-    bool matched = op == OP_ANY ? match_any() : op == OP_EXACT ? match_exact(body, 1)
-                                                               : match_set(body);
-    if (!matched) {
-      *failed = true;
-      return true;
+    bool matched;
+    switch (op) {
+      case OP_ANY: matched = match_any(); break;
+      case OP_EXACT: matched = match_exact(body, count); break;
+      case OP_SET:
+      case OP_SET_NOT: matched = match_set(body); break;
+      default:
+        matched = d_ < subject_.stop && is_word_byte(subject_.at(d_)) == (op == OP_WORD_CHAR);
+        if (matched) d_ += 1;
+        break;
     }
-    mark();
-    // The round consumed a character, so the loop end never takes it for an empty round.
+    if (!matched) return true;
     if (pops) {
-      // Popping the round's failure point and pushing the next one's: the same items again,
-      // with the groups' states and the position as they are now.
-      std::int32_t* item = stack_ + stack_used_ - 4;
-      std::int32_t low = item[0];
-      std::int32_t high = item[1];
-      std::int32_t* saved = item - 3 * (high >= low ? high - low + 1 : 0);
-      if (low == lowest_active_ && high == highest_active_) {
-        for (std::int32_t g = low; g <= high; ++g) {
-          *saved++ = groups_[g].start;
-          *saved++ = groups_[g].end;
-          *saved++ = groups_[g].state;
-        }
-        item[3] = d_;
-        continue;
-      }
-      pop_failure(nullptr, false);
+      // The newest failure point is this loop's, and nothing is logged above it.
+      stack_[stack_used_ - 3] = d_;
+      continue;
     }
-    if (!push_failure(exit, d_)) return overflowed_ = true;
+    if (!push_failure(exit, d_, 0)) return false;
   }
 }
 
 std::int32_t matcher::run(match_registers* regs) {
-  if (!allocate_groups()) return -2;
+  if (!allocate_values()) return -2;
   d_ = pos_;
   std::int32_t p = 0;
   const std::int32_t stop = subject_.stop;
@@ -672,7 +573,7 @@ std::int32_t matcher::run(match_registers* regs) {
       if (p > length_) return -2;
       // The end of the program: a match that stops short of stop may yet be beaten.
       if (d_ != stop) {
-        if (stack_used_ != 0) {
+        if (failure_points_ != 0) {
           if (!best_set_ || d_ > best_end_) remember_best();
           failed = true;
         } else if (best_set_ && d_ <= best_end_) {
@@ -694,7 +595,6 @@ std::int32_t matcher::run(match_registers* regs) {
             failed = true;
             break;
           }
-          mark();
           p = at + 2 + count;
           break;
         }
@@ -703,7 +603,6 @@ std::int32_t matcher::run(match_registers* regs) {
             failed = true;
             break;
           }
-          mark();
           p = at + 1;
           break;
         case OP_SET:
@@ -714,57 +613,15 @@ std::int32_t matcher::run(match_registers* regs) {
             failed = true;
             break;
           }
-          mark();
           p = at + size;
           break;
         }
-        case OP_GROUP_START: {
-          if (!instruction_fits(at, 3)) return -2;
-          std::int32_t g = code_[at + 1];
-          if (!group_number_ok(g)) return -2;
-          group_registers& r = groups_[g];
-          if ((r.state & empty_match_mask) == empty_match_unknown) {
-            std::int32_t behind = at;
-            bool can = group_can_match_empty(at, &behind);
-            r.state = static_cast<unsigned char>((r.state & ~empty_match_mask) |
-                                                 (can ? empty_match_yes : empty_match_no));
-          }
-          bool can_match_empty = (r.state & empty_match_mask) != empty_match_no;
-          r.saved_start = can_match_empty && r.start == unset ? d_ : r.start;
-          r.start = d_;
-          r.state = static_cast<unsigned char>((r.state | active_bit) & ~matched_something_bit);
-          highest_active_ = g;
-          if (lowest_active_ == none_active_low) lowest_active_ = g;
-          p = at + 3;
-          break;
-        }
+        case OP_GROUP_START:
         case OP_GROUP_END: {
           if (!instruction_fits(at, 3)) return -2;
           std::int32_t g = code_[at + 1];
           if (!group_number_ok(g)) return -2;
-          group_registers& r = groups_[g];
-          bool can_match_empty = (r.state & empty_match_mask) != empty_match_no;
-          r.saved_end = can_match_empty && r.end == unset ? d_ : r.end;
-          r.end = d_;
-          r.state &= static_cast<unsigned char>(~active_bit);
-          if (lowest_active_ == highest_active_) {
-            lowest_active_ = none_active_low;
-            highest_active_ = none_active_high;
-          } else {
-            std::int32_t h = g - 1;
-            while (h >= 1 && !(groups_[h].state & active_bit)) --h;
-            if (h >= 1) {
-              highest_active_ = h;
-            } else {
-              lowest_active_ = none_active_low;
-              highest_active_ = none_active_high;
-            }
-          }
-          bool overflow = false;
-          if (loop_exit_at_group_end(at, g, code_[at + 2], &failed, &overflow)) {
-            if (overflow) return -2;
-            break;
-          }
+          if (!set_value(op == OP_GROUP_START ? start_slot(g) : end_slot(g), d_)) return -2;
           p = at + 3;
           break;
         }
@@ -811,27 +668,42 @@ std::int32_t matcher::run(match_registers* regs) {
           }
           p = at + 1;
           break;
-        case OP_MAYBE_POP_JUMP:
-          if (!instruction_fits(at, 3)) return -2;
-          rewrite_maybe_pop_jump(at);
-          [[fallthrough]];
         case OP_JUMP:
         case OP_POP_JUMP:
+        case OP_MAYBE_POP_JUMP:
         case OP_ALT_JUMP: {
           if (!instruction_fits(at, 3)) return -2;
           std::int32_t target = target_of(code_, at);
           if (target < 0 || target > length_) return -2;
-          if (target <= at && !jump_back_progresses(at, target)) return -2;
-          // A round of a loop that ended where it began would repeat for ever: it ends the
-          // loop instead, resuming behind it as the loop's own failure point would.
-          if (code_[at] != OP_ALT_JUMP && target < at && target + 3 <= length_ &&
-              code_[target] == OP_FAIL_JUMP && stack_used_ != 0 &&
-              top_program_position() == target_of(code_, target) &&
-              top_subject_position() == d_) {
-            pop_failure(&p, true);
+          if (target > at) {
+            // Forward: an alternative's end, or the skip of an operand never repeated.
+            if (op == OP_POP_JUMP) drop_newest_failure();
+            p = target;
             break;
           }
-          if (code_[at] == OP_POP_JUMP && stack_used_ != 0) pop_failure(nullptr, false);
+          if (op == OP_ALT_JUMP) return -2;
+          if (code_[target] != OP_FAIL_JUMP) {
+            // .* before a newline: the loop's one failure point lies before it, and each round
+            // consumes a character.
+            if (!always_consumes(code_, target, length_)) return -2;
+            if (op == OP_POP_JUMP) drop_newest_failure();
+            p = target;
+            break;
+          }
+          // The end of a loop: another round, unless this one consumed nothing.
+          if (!heads_loop(target) || target_of(code_, target) != at + 3) return -2;
+          const program_site* loop = site_at(target);
+          if (loop == nullptr || loop->kind != site_kind::loop) return -2;
+          if (loop->body_may_be_empty) {
+            bool ended = false;
+            if (!end_empty_round(*loop, &ended)) return -2;
+            if (ended) {
+              p = at + 3;
+              break;
+            }
+          }
+          if (loop->ends_by_popping) drop_newest_failure();
+          continuing_head_ = target;
           p = target;
           break;
         }
@@ -844,34 +716,52 @@ std::int32_t matcher::run(match_registers* regs) {
           // Where a failure point resumes lies ahead, or failing could come back here for ever.
           if (target <= at || target > length_) return -2;
           if (op == OP_COUNT_ENTER) {
-            std::uint32_t count = read_count(code_ + at + 3);
+            const program_site* counter = site_at(at);
+            if (counter == nullptr) return -2;
+            std::int32_t slot = group_slots() + counter->slot;
+            std::int32_t count = values_[slot];
             if (count > 0) {
-              write_count(code_ + at + 3, count - 1);
-              p = at + 5;
-              break;
+              if (!set_value(slot, count - 1)) return -2;
+            } else if (!push_failure(target, d_, 0)) {
+              return -2;
             }
-            // Exhausted: its count bytes now run as two OP_NOP behind a failure jump.
-            write_count(code_ + at + 3, 0);
+            // Exhausted, it is a failure jump whose count bytes are passed over.
+            p = at + 5;
+            break;
           }
           if (op == OP_FAIL_JUMP_KEEP) {
-            if (!push_failure(target, keep_subject_position)) return -2;
-          } else {
-            // A loop around a group saves the group and those inside it.
-            std::int32_t q = at + 3;
-            while (q < length_ && code_[q] == OP_NOP) ++q;
-            if (q + 3 <= length_ && code_[q] == OP_GROUP_START) {
-              std::int32_t g = code_[q + 1];
-              if (!group_number_ok(g)) return -2;
-              std::int32_t last = g + code_[q + 2];
-              highest_active_ = last > nsub_ ? nsub_ : last;
-              if (lowest_active_ == none_active_low) lowest_active_ = g;
-            }
-            if (!push_failure(target, d_)) return -2;
-            if (op == OP_FAIL_JUMP && repeat_single_character_loop(at, target, &failed)) {
-              if (overflowed_) return -2;
-              break;
-            }
+            if (!push_failure(target, d_, keeps_position)) return -2;
+            p = at + 3;
+            break;
           }
+          const bool next_round = continuing_head_ == at;
+          continuing_head_ = no_program_position;
+          if (!heads_loop(at)) {
+            if (!push_failure(target, d_, 0)) return -2;
+            p = at + 3;
+            break;
+          }
+          // A loop of one character needs no plan: each round consumes, and its end is decided
+          // from the program here, once for all its rounds.
+          if (one_character_size(code_, at + 3, length_) == target - 3 - (at + 3)) {
+            if (!push_failure(target, d_, 0)) return -2;
+            if (!repeat_one_character_loop(at, target, loop_end_pops(pattern_, at + 3, target - 3)))
+              return -2;
+            failed = true;
+            break;
+          }
+          const program_site* loop = site_at(at);
+          if (loop == nullptr || loop->kind != site_kind::loop) return -2;
+          if (loop->body_may_be_empty) {
+            // The round's failure point is where its round began.
+            std::int32_t slot = group_slots() + loop->slot;
+            if (!log_value(slot)) return -2;
+            values_[slot] = static_cast<std::int32_t>(stack_used_);
+            if (!push_failure(target, d_, next_round ? 0 : first_round)) return -2;
+            p = at + 3;
+            break;
+          }
+          if (!push_failure(target, d_, 0)) return -2;
           p = at + 3;
           break;
         }
@@ -879,19 +769,40 @@ std::int32_t matcher::run(match_registers* regs) {
           if (!instruction_fits(at, 3)) return -2;
           std::int32_t target = target_of(code_, at);
           if (target < 0 || target > length_) return -2;
-          if (!push_failure(no_program_position, keep_subject_position)) return -2;
+          continuing_head_ = no_program_position;
+          // x+ enters its first round here, past the failure jump of its later rounds.
+          std::int32_t head = at + 3;
+          if (target == at + 6 && head + 3 <= length_ && code_[head] == OP_FAIL_JUMP &&
+              heads_loop(head) &&
+              one_character_size(code_, target, length_) != target_of(code_, head) - 3 - target) {
+            const program_site* loop = site_at(head);
+            if (loop == nullptr || loop->kind != site_kind::loop) return -2;
+            if (loop->body_may_be_empty) {
+              std::int32_t slot = group_slots() + loop->slot;
+              if (!log_value(slot)) return -2;
+              values_[slot] = static_cast<std::int32_t>(stack_used_);
+              if (!push_failure(no_program_position, d_, keeps_position | first_round))
+                return -2;
+              p = target;
+              break;
+            }
+          }
+          if (!push_failure(no_program_position, d_, keeps_position)) return -2;
           p = target;
           break;
         }
         case OP_PUSH_DUMMY:
-          if (!push_failure(no_program_position, keep_subject_position)) return -2;
+          if (!push_failure(no_program_position, d_, keeps_position)) return -2;
           p = at + 1;
           break;
         case OP_COUNT_JUMP: {
           if (!instruction_fits(at, 5)) return -2;
-          std::uint32_t count = read_count(code_ + at + 3);
+          const program_site* counter = site_at(at);
+          if (counter == nullptr) return -2;
+          std::int32_t slot = group_slots() + counter->slot;
+          std::int32_t count = values_[slot];
           if (count > 0) {
-            write_count(code_ + at + 3, count - 1);
+            if (!set_value(slot, count - 1)) return -2;
             p = target_of(code_, at);
             if (p < 0 || p > length_) return -2;
             if (p <= at && !(p + 5 <= length_ && code_[p] == OP_COUNT_ENTER)) return -2;
@@ -905,7 +816,11 @@ std::int32_t matcher::run(match_registers* regs) {
           std::int32_t field = target_of(code_, at);
           // Counts are set ahead of their loop; one set behind could restart it for ever.
           if (field <= at || field + 2 > length_) return -2;
-          write_count(code_ + field, read_count(code_ + at + 3));
+          const program_site* counter = site_at(field - 3);
+          if (counter == nullptr || counter->kind != site_kind::counter) return -2;
+          if (!set_value(group_slots() + counter->slot,
+                         static_cast<std::int32_t>(read_count(code_ + at + 3))))
+            return -2;
           p = at + 5;
           break;
         }
@@ -915,7 +830,6 @@ std::int32_t matcher::run(match_registers* regs) {
             failed = true;
             break;
           }
-          mark();
           d_ += 1;
           p = at + 1;
           break;
@@ -952,35 +866,21 @@ std::int32_t matcher::run(match_registers* regs) {
     }
     if (!failed) continue;
 
-    // Failure: resume at the newest failure point that still means something.
-    for (;;) {
-      if (stack_used_ == 0) {
-        if (!best_set_) return -1;
-        restore_best();
-        return finish(regs);
-      }
-      if (budget_->left == 0) return -2;
-      budget_->left -= 1;
-      std::int32_t resume = no_program_position;
-      pop_failure(&resume, true);
-      if (resume == no_program_position) continue;
-      if (resume < 0 || resume > length_) return -2;
-      if (resume < length_ && resume + 3 <= length_) {
-        unsigned char op = code_[resume];
-        std::int32_t target = target_of(code_, resume);
-        // Only a jump back ends a loop's round: a forward jump onto a loop (the skip of an
-        // operand repeated zero times) is where an alternative goes on.
-        bool jumps_back = target >= 0 && target < resume;
-        // This point belonged to a round of a loop that is being abandoned.
-        if ((op == OP_JUMP || op == OP_MAYBE_POP_JUMP || op == OP_POP_JUMP) && jumps_back &&
-            code_[target] == OP_FAIL_JUMP)
-          continue;
-        if (op == OP_COUNT_JUMP && jumps_back && code_[target] == OP_COUNT_ENTER) continue;
-      }
-      p = resume;
-      break;
+    // Failure: resume at the newest failure point that still holds a way.
+    if (!resume_at_failure(&p)) {
+      if (p == -2) return -2;
+      if (!best_set_) return -1;
+      restore_best();
+      return finish(regs);
     }
+    if (p < 0 || p > length_) return -2;
   }
+}
+
+std::int32_t match_here(compiled_pattern* pattern, const subject_text& subject, std::int32_t pos,
+                        match_registers* regs, backtrack_budget* budget, program_plan* plan) {
+  matcher m(pattern, subject, pos, budget, plan);
+  return m.run(regs);
 }
 
 }  // namespace
@@ -995,8 +895,11 @@ std::int32_t re_match_2(compiled_pattern* pattern, const char* string1, std::int
 
 backtrack_budget budget_for(std::int64_t subject_length) {
   constexpr std::uint64_t floor = std::uint64_t{1} << 20;
-  const std::uint64_t per_byte = 16 * static_cast<std::uint64_t>(
-                                          static_cast<std::uint32_t>(re_max_failures));
+  constexpr std::uint32_t budget_limit_at_load = 2000;
+  const std::uint32_t limit = re_max_failures == default_max_failures
+                                  ? budget_limit_at_load
+                                  : static_cast<std::uint32_t>(re_max_failures);
+  const std::uint64_t per_byte = 16 * static_cast<std::uint64_t>(limit);
   const auto bytes = static_cast<std::uint64_t>(subject_length) + 1;
   if (per_byte != 0 && bytes > std::numeric_limits<std::uint64_t>::max() / per_byte)
     return {std::numeric_limits<std::uint64_t>::max()};
@@ -1005,7 +908,8 @@ backtrack_budget budget_for(std::int64_t subject_length) {
 
 std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                       const char* string2, std::int32_t size2, std::int32_t pos,
-                      match_registers* regs, std::int32_t stop, backtrack_budget* budget) {
+                      match_registers* regs, std::int32_t stop, backtrack_budget* budget,
+                      program_plan* plan) {
   if (size1 < 0 || size2 < 0) return -1;
   std::int64_t total = static_cast<std::int64_t>(size1) + size2;
   if (total > std::numeric_limits<std::int32_t>::max()) return -1;
@@ -1021,8 +925,9 @@ std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32
     size1 = 0;
   }
   subject_text subject{part1, size1, part2, static_cast<std::int32_t>(total), stop};
-  matcher m(pattern, subject, pos, budget);
-  return m.run(regs);
+  if (plan != nullptr) return match_here(pattern, subject, pos, regs, budget, plan);
+  program_plan own_plan;
+  return match_here(pattern, subject, pos, regs, budget, &own_plan);
 }
 
 }  // namespace quillpat

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 
 #include "quillpat.h"
 
@@ -91,6 +92,8 @@ struct compile_state {
   std::int32_t last_atom = none;
   std::int32_t pending_literal = none;
   std::int32_t group_counter = 0;
+  // The pattern position just behind the last open-group or vertical-bar operator.
+  std::int32_t context_start_at = none;
 
   open_group* group_stack = nullptr;
   std::int32_t groups_open = 0;
@@ -137,6 +140,93 @@ int compile_program(const char* pattern, std::int32_t length, std::uint32_t synt
 // The message of an error code, null for REG_OK and for codes outside the table.
 const char* error_message(int code);
 
+// Whether code (a single byte's value or lead * 256 + trail) is a member of the set at `set`.
+inline bool set_contains(const unsigned char* set, std::uint32_t code) {
+  bool result = set[0] == OP_SET_NOT;
+  std::uint32_t bitmap_length = set[1];
+  if (code <= 0xFF) {
+    if (code / 8 < bitmap_length && ((set[2 + code / 8] >> (code % 8)) & 1)) result = !result;
+    return result;
+  }
+  std::uint32_t ranges = read_count(set + 2 + bitmap_length);
+  const unsigned char* entries = set + 4 + bitmap_length;
+  auto first_of = [&](std::uint32_t i) {
+    return static_cast<std::uint32_t>((entries[4 * i] << 8) | entries[4 * i + 1]);
+  };
+  auto last_of = [&](std::uint32_t i) {
+    return static_cast<std::uint32_t>((entries[4 * i + 2] << 8) | entries[4 * i + 3]);
+  };
+  std::uint32_t low = 0;
+  std::uint32_t high = ranges;
+  while (low < high) {
+    std::uint32_t middle = low + (high - low) / 2;
+    if (last_of(middle) < code)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  unsigned char trail = static_cast<unsigned char>(code & 0xFF);
+  if (low < ranges && first_of(low) <= code && trail != '\n' && trail != 0) result = !result;
+  return result;
+}
+
+// ---- What a match keeps apart from the program ---------------------------------------------
+
+// The instructions whose state a match keeps, in program order: each counted-loop instruction
+// (its count) and each loop headed by an OP_FAIL_JUMP whose end jumps back to it (how its end
+// behaves, and for a body that may consume nothing, where its round began).
+enum class site_kind : unsigned char { counter, loop };
+
+struct program_site {
+  std::int32_t at;    // the instruction
+  std::int32_t slot;  // the match's value slot for it (counters, loops whose rounds may be empty)
+  site_kind kind;
+  bool ends_by_popping;     // the loop's end drops its round's failure point
+  bool body_may_be_empty;   // a round of the loop may consume nothing
+  bool one_character_body;  // the body is one instruction that consumes one character
+};
+
+// Worked out from the program bytes alone (and newline_anchors), once per search when a match
+// first needs it, and shared by all the starts of that search: the program is never written.
+struct program_plan {
+  static constexpr std::int32_t inline_sites = 16;
+  bool built = false;
+  bool failed = false;  // memory ran out for the sites
+  std::int32_t count = 0;
+  std::int32_t slots = 0;
+  program_site* sites = inline_storage;
+  program_site inline_storage[inline_sites];
+
+  program_plan() = default;
+  program_plan(const program_plan&) = delete;
+  program_plan& operator=(const program_plan&) = delete;
+  ~program_plan() {
+    if (sites != inline_storage) std::free(sites);
+  }
+
+  // The site of the instruction at `at`, or null.
+  const program_site* find(std::int32_t at) const;
+};
+
+// Fills plan (built is set even when it failed).
+void build_program_plan(const compiled_pattern* pattern, program_plan* plan);
+
+// The length of the instruction at `at` when it always consumes exactly one character, else 0.
+std::int32_t one_character_size(const unsigned char* code, std::int32_t at, std::int32_t length);
+
+// Whether the end of the loop whose body is the one-character instruction at body may drop the
+// failure point of the round it ends: leaving the loop before the round could lead nowhere, as
+// nothing that follows can begin with the character the round consumed, or nothing follows (a
+// later end is then always longer).
+bool end_may_pop(const compiled_pattern* pattern, std::int32_t body, std::int32_t end);
+
+// How the end at `end` of a loop with a one-character body behaves: an OP_POP_JUMP always pops,
+// an OP_MAYBE_POP_JUMP when end_may_pop says so.
+inline bool loop_end_pops(const compiled_pattern* pattern, std::int32_t body, std::int32_t end) {
+  const unsigned char op = pattern->code[end];
+  return op == OP_POP_JUMP || (op == OP_MAYBE_POP_JUMP && end_may_pop(pattern, body, end));
+}
+
 // How many more failure points a match, or all the matches of one search, may resume at.
 // re_max_failures bounds only how many are pending at once, and a pattern such as \(a*\)*b can
 // resume at exponentially many of them within that depth; past this budget the answer is -2.
@@ -144,15 +234,22 @@ struct backtrack_budget {
   std::uint64_t left;
 };
 
+// re_max_failures as the library loads it.
+inline constexpr std::int32_t default_max_failures = 2000000;
+
 // The budget of a match or a search over a subject of subject_length bytes: 16 resumptions per
-// re_max_failures for each byte, and never fewer than 2^20.
+// re_max_failures for each byte, and never fewer than 2^20. While re_max_failures holds its
+// value at load, the budget is the one of a limit of 2000 (32,000 per byte): the larger stack
+// serves long subjects, not deeper backtracking on short ones.
 backtrack_budget budget_for(std::int64_t subject_length);
 
 // re_match_2 for the library's own callers, which need not go through the exported symbol; a
-// search passes the one budget of all its starts.
+// search passes the one budget of all its starts, and the one plan of its program (null: the
+// match makes its own).
 std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32_t size1,
                       const char* string2, std::int32_t size2, std::int32_t pos,
-                      match_registers* regs, std::int32_t stop, backtrack_budget* budget);
+                      match_registers* regs, std::int32_t stop, backtrack_budget* budget,
+                      program_plan* plan = nullptr);
 
 // The bytes that can begin a match as the subject shows them: byte b passes when accept[b] is
 // 1, its fastmap entry through char_map. For the single-byte kind, where no byte is a lead byte.
@@ -166,7 +263,7 @@ struct start_byte_scan {
 };
 
 // The scan for this fastmap and char_map (null for none); computed again only when their bytes
-// differ from the last call's.
+// differ from the last call's in this thread.
 const start_byte_scan& start_bytes_for(const unsigned char* fastmap, const unsigned char* map);
 
 // The first position in [from, end) whose byte passes, or end.

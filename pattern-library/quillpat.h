@@ -1,8 +1,13 @@
 // quillpat: regular expressions compiled into a byte-coded program.
 //
 // Every export lives in namespace quillpat; several bear the names of POSIX functions and are
-// the package's own definitions, so call them qualified. The library is single-threaded: the
-// syntax word, the failure limit and the multibyte kind are per process and unguarded.
+// the package's own definitions, so call them qualified. The syntax word, the failure limit
+// and the multibyte kind are per process and unguarded: set them while no other thread
+// compiles or searches. Matching never writes into a compiled program, and a regex_t is only
+// read after regcomp (which also computes its fastmap), so threads may call regexec on one
+// compiled pattern at the same time. re_search and re_match write the record only where said
+// below: a fastmap that is not yet valid (compute it first with re_compile_fastmap, or give
+// each thread its own record), and registers with register_mode ARRAYS_NONE.
 #pragma once
 
 // This header is used in place of the C library's <regex.h>, as the POSIX headers of other
@@ -303,10 +308,16 @@ inline constexpr int REG_NOTEOL = 2;  // the end of the string is not a line end
 // Syntax bits used by re_compile_pattern; 0 at load.
 QUILLPAT_API extern std::uint32_t re_syntax_options;
 
-// Bounds the matcher's backtracking stack and the fastmap's work stack; 2000 at load. It also
-// sets how often one match or one search may resume at a failure point: 16 times it for each
-// byte of the subject (and at least 2^20 times), beyond which the answer is -2, so that a pattern
-// such as \(a*\)*b ends promptly on a short subject it cannot match. -1 lifts both bounds.
+// Bounds the matcher's backtracking stack and the fastmap's work stack; 2,000,000 at load. The
+// stack may grow while its capacity is at most (3 * (re_nsub + 1) + 1) * re_max_failures items
+// of 4 bytes: a failure point takes 4 items, a value it restores (a group's position, a loop's
+// count or round) 2, so with the value at load a pattern without groups may have 2,000,000 points
+// pending (about 40 MB at most), and lines of several hundred kilobytes are answered.
+// A second bound, the budget, sets how often one match or one search may resume at a failure
+// point: 32,000 times for each byte of the subject (and at least 2^20 times) while
+// re_max_failures holds its value at load, and 16 times re_max_failures for each byte once a
+// caller sets it. Past either bound the answer is -2, so that a pattern such as \(a*\)*b ends
+// promptly on a short subject it cannot match. -1 lifts both bounds.
 QUILLPAT_API extern std::int32_t re_max_failures;
 
 // Sets re_syntax_options to syntax and returns its previous value.
@@ -352,15 +363,20 @@ QUILLPAT_API std::int32_t re_compile_fastmap(compiled_pattern* pattern);
 // string2[0, size2) (one text; either part may be empty), reading no further than position
 // stop. Returns the length of the longest match there (0 for an empty match), -1 when there is
 // none or pos lies outside 0 to stop, -2 when the backtracking stack would outgrow its limit
-// (about 3 * (re_nsub + 1) + 1 items per re_max_failures) or backtracking outruns its budget
-// (see re_max_failures), register arrays cannot be allocated,
-// or the program is damaged. Unless regs is null or no_groups is set, the match's positions go
+// or backtracking outruns its budget (see re_max_failures), register arrays cannot be
+// allocated, or the program is damaged. The groups are those of the first way of reaching that
+// longest match in backtracking order (alternatives left to right, loops greedy): (a|ab)(bc|c)
+// on "abc" gives 0-3 with groups 0-1 and 1-3, not 0-2 and 2-3. A group reports the last round
+// in which it matched (an inner group keeps its span from an earlier round of its outer one);
+// a round of a * or + loop that consumes nothing ends the loop, and is reported only when it is
+// the loop's first; a group that took no part in the match is unset. Each pair is unset or
+// start <= end inside the match. Unless regs is null or no_groups is set, the match's positions go
 // into regs as register_mode says: ARRAYS_NONE allocates (malloc) at least max(30,
 // re_nsub + 2) slots and switches to ARRAYS_GROWABLE, which enlarges them (realloc) when too
 // small; ARRAYS_FIXED fills only the slots there are. Slot 0 is the whole match, slot g group g,
 // -1 for a group that took no part and for every slot behind the last group. A stop past the
-// subject counts as its end; negative sizes give -1. Counted loops and loop ends are rewritten
-// in the program as it runs: one pattern serves one match at a time.
+// subject counts as its end; negative sizes give -1. The program is only read: matches with one
+// pattern may run at once (registers in ARRAYS_NONE mode write register_mode).
 QUILLPAT_API std::int32_t re_match_2(compiled_pattern* pattern, const char* string1,
                                      std::int32_t size1, const char* string2, std::int32_t size2,
                                      std::int32_t pos, match_registers* regs, std::int32_t stop);
@@ -411,13 +427,17 @@ QUILLPAT_API int re_exec(const char* string);
 // in extended syntax with REG_EXTENDED, else basic. REG_ICASE allocates a char_map folding A-Z
 // to a-z; REG_NEWLINE keeps . and [^...] off newlines and lets ^ and $ match at them; REG_NOSUB
 // makes regexec report no positions. Returns 0 or an error code (an unmatched close group is
-// REG_EPAREN; REG_ESPACE when memory runs out). preg gets no fastmap, so regexec tries every
-// position; after a failure preg holds an empty program (which matches everywhere) and still
-// needs regfree.
+// REG_EPAREN; REG_ESPACE when memory runs out). The fastmap is computed here (a 256-byte block
+// of the record, released by regfree); when it cannot be (more pending branches than
+// re_max_failures allows, or no memory) preg gets none and regexec tries every position, with
+// the same results. After a failure preg holds an empty program (which matches everywhere) and
+// still needs regfree.
 QUILLPAT_API int regcomp(regex_t* preg, const char* pattern, int cflags);
 
-// Searches the NUL-terminated string with preg (whose program it shares; one search at a time)
-// and returns 0 on a match, REG_NOMATCH otherwise, internal failures included. On a match, unless
+// Searches the NUL-terminated string with preg, which it only reads (threads may search one
+// pattern at once), and returns 0 on a match, REG_NOMATCH when there is none, and REG_ESPACE
+// when the search gave up (the failure stack or the budget of re_max_failures spent, or no
+// memory for the positions): giving up is never reported as no match. On a match, unless
 // REG_NOSUB was given or nmatch is 0, pmatch[0] is the whole match and pmatch[g] group g
 // ({-1, -1} when it took no part and for entries beyond the last group); pmatch is untouched
 // otherwise. eflags REG_NOTBOL and REG_NOTEOL: the string's start / end is no line start / end.

@@ -125,6 +125,7 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
     leading_literal_length = pattern->code[1];
   }
   backtrack_budget budget = budget_for(total);
+  program_plan plan;
   alternative_literals alternatives;
   if (fastmap != nullptr && single_byte && map == nullptr && leading_literal == nullptr)
     find_alternative_literals(pattern, &alternatives);
@@ -205,7 +206,7 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
       if (range >= 0 && start == total && fastmap != nullptr && !pattern->may_match_empty)
         return -1;
       std::int32_t val =
-          match_at(pattern, string1, size1, string2, size2, start, regs, stop, &budget);
+          match_at(pattern, string1, size1, string2, size2, start, regs, stop, &budget, &plan);
       if (val >= 0) return start;
       if (val == -2) return -2;
     }

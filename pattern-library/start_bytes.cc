@@ -1,7 +1,8 @@
 // The searcher's skip over bytes that cannot begin a match: the fastmap as the subject shows
 // it (through char_map), analysed into the fastest scan that finds exactly the same positions —
 // memchr for one byte, eight bytes a step for up to four bytes or one run of ASCII bytes, a
-// table otherwise. The analysis is kept while the fastmap and char_map hold the same bytes.
+// table otherwise. Each thread keeps its last analysis while the fastmap and char_map hold the
+// same bytes.
 #include <bit>
 #include <cstring>
 
@@ -11,15 +12,19 @@ namespace quillpat {
 
 namespace {
 
+// All zero to begin with (not filled), so that it needs no initialisation when a thread starts.
 struct start_byte_cache {
-  bool filled = false;
-  bool had_map = false;
+  bool filled;
+  bool had_map;
   unsigned char fastmap[256];
   unsigned char map[256];
   start_byte_scan scan;
 };
 
-start_byte_cache cache;
+// One per thread: threads searching at once must not share what they are filling in. The
+// initial-exec model reaches it without a call on every search; it takes some 800 bytes of the
+// static block that the loader keeps for libraries, also for one opened later.
+constinit thread_local start_byte_cache cache __attribute__((tls_model("initial-exec"))) = {};
 
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t high_bits = 0x8080808080808080u;

@@ -143,11 +143,11 @@ void search_each() {
 TEST(AllocationFailure, SearchingGivesMinusTwoOrTheSameMatch) {
   char message[64];
   quillpat::regerror(quillpat::REG_ESPACE, nullptr, message, sizeof message);
-  // regexec reports its own failures as REG_NOMATCH.
+  // regexec reports its own failures as REG_ESPACE, never as an answer.
   const std::vector<std::string> failed = {
       std::string("compile ") + message, "search -2",
       "regcomp " + std::to_string(quillpat::REG_ESPACE) + ", regexec -1",
-      "regcomp 0, regexec " + std::to_string(quillpat::REG_NOMATCH)};
+      "regcomp 0, regexec " + std::to_string(quillpat::REG_ESPACE)};
   std::vector<std::string> complete;
   int runs = 0;
   test_support::for_each_failing_allocation([] {}, search_each, [&](const failure_run& run) {

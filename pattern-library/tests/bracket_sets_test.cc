@@ -145,11 +145,17 @@ TEST(BracketSets, BuildTheMembersOfEachExpression) {
   }
 }
 
-TEST(BracketSets, TranslateMembersButNotClassMembers) {
+// The subject is tested as translated, so every member is entered as translated, class
+// members too: under case folding [[:upper:]] holds a to z.
+TEST(BracketSets, TranslateEveryMember) {
   program_fixture::case_folding_map folding;
   EXPECT_EQ(compile("[A-C]", 0, folding.map).code, set_instruction(false, "abc"));
   EXPECT_EQ(compile("[[:upper:]]", classes, folding.map).code,
-            set_instruction(false, span('A', 'Z')));
+            set_instruction(false, span('a', 'z')));
+  EXPECT_EQ(compile("[^[:upper:]]", classes, folding.map).code,
+            set_instruction(true, span('a', 'z')));
+  EXPECT_EQ(compile("[[:upper:]]", classes).code, set_instruction(false, span('A', 'Z')))
+      << "without a map the class is its own bytes";
   // Class names are compared after translation.
   EXPECT_EQ(compile("[[:DIGIT:]]", classes, folding.map).code,
             set_instruction(false, span('0', '9')));

@@ -28,7 +28,7 @@ struct syntax_word {
 
 TEST(Settings, StartAtTheirDefaultsAndReSetSyntaxReturnsThePreviousWord) {
   EXPECT_EQ(re_syntax_options, 0u);
-  EXPECT_EQ(re_max_failures, 2000);
+  EXPECT_EQ(re_max_failures, 2000000);
   EXPECT_EQ(re_set_syntax(SYNTAX_POSIX_EXTENDED), 0u);
   EXPECT_EQ(re_syntax_options, SYNTAX_POSIX_EXTENDED);
   EXPECT_EQ(re_set_syntax(0), SYNTAX_POSIX_EXTENDED);

@@ -46,10 +46,11 @@ void check_registers(const match_registers& regs, std::int32_t start, std::int32
   ASSERT_GE(regs.slot_count, 1u) << context;
   EXPECT_EQ(regs.starts[0], start) << context;
   EXPECT_EQ(regs.ends[0], end) << context;
+  // A group is unset, or one round's span: start <= end, inside the match.
   for (std::uint32_t g = 1; g < regs.slot_count; ++g) {
     if (regs.starts[g] == -1 && regs.ends[g] == -1) continue;
-    EXPECT_TRUE(regs.starts[g] >= 0 && regs.starts[g] <= total && regs.ends[g] >= 0 &&
-                regs.ends[g] <= total)
+    EXPECT_TRUE(regs.starts[g] >= start && regs.starts[g] <= regs.ends[g] &&
+                regs.ends[g] <= end && end <= total)
         << context << " group " << g << " at " << regs.starts[g] << "-" << regs.ends[g];
   }
 }
@@ -118,7 +119,18 @@ TEST(GeneratedSearches, GiveAPositionOrMinusOneOrMinusTwoAndStayInsideTheSubject
   }
 }
 
+// With a limit of 2000 the stack stops these at once. With the limit at load the stack takes
+// them and the budget ends them (32,000 resumptions per byte): later, so on 128 bytes here.
 TEST(GeneratedSearches, BacktrackingBombsOnLongSubjectsEndPromptly) {
+  for (const char* text : {"\\(a*\\)*b", ".*.*=.*", "\\(\\(a*\\)*\\)*b"}) {
+    search_pattern pattern(text, 0, nullptr, true);
+    subject_part subject(std::string(128, 'a'));
+    std::int32_t found =
+        re_search(&pattern.record, subject.data(), subject.size(), 0, subject.size(), nullptr);
+    EXPECT_TRUE(found == -2 || found >= -1) << text << ": " << found;
+  }
+  const std::int32_t saved = quillpat::re_max_failures;
+  quillpat::re_max_failures = 2000;
   struct bomb {
     const char* pattern;
     std::string subject;
@@ -140,6 +152,7 @@ TEST(GeneratedSearches, BacktrackingBombsOnLongSubjectsEndPromptly) {
       EXPECT_TRUE(found == -2 || found >= -1) << b.pattern << ": " << found;
     }
   }
+  quillpat::re_max_failures = saved;
 }
 
 // Within the failure limit a pattern such as \(a*\)*b can still resume at exponentially many

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ using namespace quillpat;
 using quillpat::re_match;
 using quillpat::re_match_2;
 using quillpat::re_max_failures;
+using quillpat::re_search;
 using quillpat::re_set_registers;
 using program_fixture::match_2;
 using program_fixture::multibyte_kind;
@@ -333,22 +335,40 @@ TEST(Matcher, ReturnsMinusTwoForAJumpBackThatClosesNoLoop) {
   }
 }
 
-TEST(Matcher, RewritesALoopEndOnceForEveryLaterMatch) {
-  // The loop's body cannot begin what follows it: its end drops its failure point each round.
+// Matching only reads the program: the bytes after any number of matches are the compiler's,
+// and a loop end that may drop its round's failure point still runs in constant stack.
+TEST(Matcher, NeverWritesIntoTheProgram) {
+  const char* patterns[] = {"a*b", "a*a", "\\(a*\\)*b", "a\\{2,3\\}b", "\\(ab\\|a\\)\\{2\\}c",
+                            "x\\(a\\{0,1\\}\\)\\{3\\}y", "\\(a\\)*\\1"};
+  const char* subjects[] = {"", "aab", "aaab", "ababc", "xaay", "aaaa", "b"};
+  for (const char* text : patterns) {
+    search_pattern pattern(text, intervals);
+    ASSERT_EQ(pattern.result, REG_OK) << text;
+    const std::vector<unsigned char> compiled(pattern.record.code,
+                                              pattern.record.code + pattern.record.code_length);
+    for (const char* subject : subjects) {
+      auto size = static_cast<std::int32_t>(std::strlen(subject));
+      for (std::int32_t pos = 0; pos <= size; ++pos)
+        re_match(&pattern.record, subject, size, pos, nullptr);
+      re_search(&pattern.record, subject, size, 0, size, nullptr);
+    }
+    EXPECT_EQ(std::vector<unsigned char>(pattern.record.code,
+                                         pattern.record.code + pattern.record.code_length),
+              compiled)
+        << text;
+  }
+
+  // The loop's body cannot begin what follows it: its end drops its failure point each round,
+  // so far more rounds than the failure limit allows points still match.
   search_pattern pattern("a*b", 0);
-  ASSERT_EQ(static_cast<unsigned char>(pattern.record.code[6]), OP_MAYBE_POP_JUMP);
-  EXPECT_EQ(re_match(&pattern.record, "aab", 3, 0, nullptr), 3);
-  EXPECT_EQ(static_cast<unsigned char>(pattern.record.code[6]), OP_POP_JUMP);
-  // Constant stack: far more rounds than the failure limit allows points.
+  std::int32_t saved = re_max_failures;
+  re_max_failures = 10;
   std::string long_run(100000, 'a');
   long_run += 'b';
   EXPECT_EQ(re_match(&pattern.record, long_run.data(), static_cast<std::int32_t>(long_run.size()),
                      0, nullptr),
             static_cast<std::int32_t>(long_run.size()));
-
-  search_pattern overlapping("a*a", 0);
-  EXPECT_EQ(re_match(&overlapping.record, "aa", 2, 0, nullptr), 2);
-  EXPECT_EQ(static_cast<unsigned char>(overlapping.record.code[6]), OP_JUMP);
+  re_max_failures = saved;
 }
 
 }  // namespace

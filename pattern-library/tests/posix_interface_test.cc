@@ -110,7 +110,10 @@ TEST(Regcomp, SetsTheRecordForRegexec) {
   regex_t record;
   std::memset(&record, 0xA5, sizeof record);  // regcomp takes no field as given
   ASSERT_EQ(regcomp(&record, "a", REG_ICASE | REG_NOSUB | REG_NEWLINE), REG_OK);
-  EXPECT_EQ(record.fastmap, nullptr);
+  // The fastmap is worked out here, through the translation: only a (A is seen as a).
+  ASSERT_NE(record.fastmap, nullptr);
+  EXPECT_EQ(record.fastmap_valid, 1);
+  for (unsigned b = 0; b < 256; ++b) EXPECT_EQ(record.fastmap[b], b == 'a' ? 1 : 0) << b;
   ASSERT_NE(record.char_map, nullptr);
   for (unsigned b = 0; b < 256; ++b)
     EXPECT_EQ(record.char_map[b], b >= 'A' && b <= 'Z' ? b + 32 : b) << b;
@@ -121,6 +124,7 @@ TEST(Regcomp, SetsTheRecordForRegexec) {
   regfree(&record);
   EXPECT_EQ(record.char_map, nullptr);
   EXPECT_EQ(record.code, nullptr);
+  EXPECT_EQ(record.fastmap, nullptr);
 
   ASSERT_EQ(regcomp(&record, "a", REG_EXTENDED), REG_OK);
   EXPECT_EQ(record.char_map, nullptr);
@@ -137,13 +141,28 @@ TEST(Regcomp, LeavesAnEmptyProgramAfterAFailureThatMatchesEverywhere) {
   EXPECT_EQ(execute(pattern, "xyz", 1), "0 0-0");
 }
 
-TEST(Regexec, SearchesWithoutAFastmapAndLeavesThePatternAsItWas) {
+TEST(Regexec, LeavesThePatternAsItWas) {
   posix_pattern pattern("^b", REG_NEWLINE);
+  const regex_t before = pattern.record;
+  unsigned char fastmap[256];
+  std::memcpy(fastmap, pattern.record.fastmap, sizeof fastmap);
   EXPECT_EQ(execute(pattern, "a\nb", 1, REG_NOTBOL | REG_NOTEOL), "0 2-3");
-  EXPECT_EQ(pattern.record.not_line_start, 0);
-  EXPECT_EQ(pattern.record.not_line_end, 0);
-  EXPECT_EQ(pattern.record.fastmap, nullptr);
+  EXPECT_EQ(std::memcmp(&before, &pattern.record, sizeof before), 0);
+  EXPECT_EQ(std::memcmp(fastmap, pattern.record.fastmap, sizeof fastmap), 0);
   EXPECT_EQ(pattern.record.register_mode, ARRAYS_NONE);
+}
+
+// A fastmap that cannot be computed (more pending branches than the limit) leaves none: the
+// pattern is searched at every position, and regcomp succeeds.
+TEST(Regcomp, GoesWithoutAFastmapWhenItCannotBeComputed) {
+  std::int32_t saved = quillpat::re_max_failures;
+  quillpat::re_max_failures = 4;
+  // Six alternatives nested at the front are pending at once before a literal ends the path.
+  posix_pattern pattern("((((((a|b)|c)|d)|e)|f)|g)", REG_EXTENDED);
+  quillpat::re_max_failures = saved;
+  ASSERT_EQ(pattern.result, REG_OK);
+  EXPECT_EQ(pattern.record.fastmap, nullptr);
+  EXPECT_EQ(execute(pattern, "xxg", 1), "0 2-3");
 }
 
 TEST(ReComp, KeepsOnePatternForReExec) {

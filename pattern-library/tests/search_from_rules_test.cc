@@ -515,13 +515,13 @@ TEST(FailureLimit, ABacktrackingStackOverItsLimitGivesMinusTwo) {
   EXPECT_TRUE(reached);
 }
 
-TEST(FailureLimit, RegexecReportsMinusTwoAsNoMatch) {
+TEST(FailureLimit, RegexecReportsMinusTwoAsOutOfSpace) {
   quillpat::regex_t re{};
   ASSERT_EQ(quillpat::regcomp(&re, ".*x", 0), 0);
   failure_limit limit(10);
   std::string subject(100, 'a');
   subject += 'x';
-  EXPECT_EQ(quillpat::regexec(&re, subject.c_str(), 0, nullptr, 0), quillpat::REG_NOMATCH);
+  EXPECT_EQ(quillpat::regexec(&re, subject.c_str(), 0, nullptr, 0), quillpat::REG_ESPACE);
   quillpat::re_max_failures = 2000;
   EXPECT_EQ(quillpat::regexec(&re, subject.c_str(), 0, nullptr, 0), 0);
   quillpat::regfree(&re);
@@ -681,7 +681,12 @@ const folding_case folding_cases[] = {
     {"ABC", "xabc", 1, "an upper-case pattern is folded too"},
     {"[A-C]x", "-bX", 1, "a range is folded"},
     {"\\(a\\)\\1", "-aA", 1, "a back-reference compares folded bytes"},
-    {"[[:upper:]]", "abC", -1, "a class holds A to Z themselves, which folded subject bytes never are"},
+    {"[[:upper:]]", "-C-", 1, "a class is folded: upper case matches an upper-case letter"},
+    {"[[:upper:]]", "-c-", 1, "and a lower-case one, since both fold to the same byte"},
+    {"[[:lower:]]", "-C-", 1, "lower case matches every letter too"},
+    {"[^[:upper:]]", "aB-", 2, "its complement matches no letter"},
+    {"[^[:lower:]]", "Ab-", 2, "nor does that of lower case"},
+    {"[A-Z]", "-b-", 1, "a range of capitals holds the small letters too"},
     {"q", "xQ", 1, "the fastmap skip translates the subject"},
 };
 
@@ -990,7 +995,7 @@ TEST(Posix, RegfreeReleasesAndNullsTheStorage) {
   quillpat::regex_t re{};
   ASSERT_EQ(quillpat::regcomp(&re, "\\(a\\)\\(b\\)", REG_ICASE), 0);
   EXPECT_NE(re.char_map, nullptr);
-  EXPECT_EQ(re.fastmap, nullptr) << "regcomp gives no fastmap";
+  EXPECT_NE(re.fastmap, nullptr) << "regcomp computes the fastmap";
   quillpat::regfree(&re);
   EXPECT_EQ(re.code, nullptr);
   EXPECT_EQ(re.code_capacity, 0u);
