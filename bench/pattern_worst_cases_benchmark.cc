@@ -106,7 +106,37 @@ void through_re_search(benchmark::State& state, int pattern_index, bool register
   quillpat::regfree(&pattern);
 }
 
+// A caller that steps through a buffer, trying one start at a time (range 0), as a scanner
+// does: each step costs what the matcher does at that start, not a look through the rest of the
+// buffer for a byte that every match needs.
+void stepping_through_a_buffer(benchmark::State& state) {
+  const std::string buffer = words_line(200000, false, 3);
+  quillpat::compiled_pattern pattern{};
+  unsigned char fastmap[256];
+  pattern.fastmap = fastmap;
+  quillpat::re_set_syntax(quillpat::SYNTAX_POSIX_EXTENDED);
+  const char* text = "[a-z]+-[0-9]";
+  if (quillpat::re_compile_pattern(text, static_cast<std::int32_t>(std::strlen(text)), &pattern) !=
+      nullptr) {
+    state.SkipWithError("re_compile_pattern failed");
+    return;
+  }
+  const auto size = static_cast<std::int32_t>(buffer.size());
+  std::int32_t found = 0;
+  for (auto _ : state) {
+    for (std::int32_t start = 0; start < 2000; ++start) {
+      found = quillpat::re_search(&pattern, buffer.data(), size, start, 0, nullptr);
+      benchmark::DoNotOptimize(found);
+    }
+  }
+  state.counters["result"] = found;
+  pattern.fastmap = nullptr;
+  quillpat::regfree(&pattern);
+}
+
 void register_all() {
+  benchmark::RegisterBenchmark("re_search/2000_single_starts_of_200KB", stepping_through_a_buffer)
+      ->Unit(benchmark::kMillisecond);
   for (int pattern_index = 0; pattern_index < case_count; ++pattern_index) {
     const std::string name = cases()[pattern_index].name;
     for (fast_paths which : {fast_paths::all, fast_paths::automaton_only, fast_paths::none}) {

@@ -40,6 +40,9 @@ const void* find_literal(const unsigned char* haystack, std::int32_t size,
   return nullptr;
 }
 
+// Bytes of subject that the required-literal scan may read for each start it may spare.
+constexpr std::int64_t most_bytes_scanned_per_start = 64;
+
 }  // namespace
 
 std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::int32_t size1,
@@ -93,14 +96,20 @@ std::int32_t re_search_2(compiled_pattern* pattern, const char* string1, std::in
     leading_literal = pattern->code + 2;
     leading_literal_length = pattern->code[1];
   }
+  std::int32_t lowest = range >= 0 ? start : start + range;
+  if (lowest < 0) lowest = 0;
+  // The literals' scan may read every byte up to stop, whatever the range: over a long subject
+  // tried at few starts (a caller stepping through a buffer a start at a time) it would cost the
+  // rest of the buffer at each step, where the matcher fails at once.
+  const std::int64_t starts_to_try = (range >= 0 ? std::int64_t{range} : -std::int64_t{range}) + 1;
+  const bool worth_scanning = stop - lowest <= most_bytes_scanned_per_start * starts_to_try;
   // A program that is one literal is looked for by the leading-literal skip alone.
-  if (leading_literal == nullptr ||
-      pattern->code_length != 2u + static_cast<std::uint32_t>(leading_literal_length)) {
+  if (worth_scanning && (leading_literal == nullptr ||
+                         pattern->code_length !=
+                             2u + static_cast<std::uint32_t>(leading_literal_length))) {
     // A match that begins at or after the lowest start contains the program's required
     // literals there. Moving a forward start onto a literal is safe only where every byte
     // begins a character.
-    std::int32_t lowest = range >= 0 ? start : start + range;
-    if (lowest < 0) lowest = 0;
     std::int32_t earliest =
         required_literals_start(pattern, subject.part1, size1, subject.part2, lowest, stop);
     if (earliest < 0) return -1;

@@ -100,11 +100,14 @@ TEST(AllocationFailure, CompilingReportsMemoryExhaustedOrGivesTheSameProgram) {
 }
 
 // Searches that compute the fastmap, run the matcher over many positions and allocate their
-// registers (ARRAYS_NONE), for few groups and for more than the 30 first slots; then the POSIX
+// registers (ARRAYS_NONE), for few groups and for more than the 30 first slots, over a short
+// subject and one that takes the automaton; then the POSIX
 // entry points with a char_map. One line per step.
 // Made before any scenario runs, so that their allocations are not counted.
 const std::string search_subject = std::string(200, 'a') + "xyz" + std::string(50, 'b') + "c";
 const std::string many_groups = std::string(40, '(') + "z" + std::string(40, ')');
+// Long enough for the searcher to build its automaton, whose blocks may fail too.
+const std::string long_subject = std::string(1500, 'a') + "xyzbbc";
 
 void search_each() {
   const std::string& subject = search_subject;
@@ -117,15 +120,17 @@ void search_each() {
     const auto length = static_cast<std::int32_t>(std::strlen(text));
     const char* error = quillpat::re_compile_pattern(text, length, &pattern);
     if (error != nullptr) {
-      std::printf("compile %s\n", error);
+      std::printf("compile %s\ncompile %s\n", error, error);
     } else {
-      const auto size = static_cast<std::int32_t>(subject.size());
-      const std::int32_t found =
-          quillpat::re_search(&pattern, subject.data(), size, 0, size, &regs);
-      if (found >= 0)
-        std::printf("search %d, %d-%d\n", found, regs.starts[0], regs.ends[0]);
-      else
-        std::printf("search %d\n", found);
+      for (const std::string* searched : {&subject, &long_subject}) {
+        const auto size = static_cast<std::int32_t>(searched->size());
+        const std::int32_t found =
+            quillpat::re_search(&pattern, searched->data(), size, 0, size, &regs);
+        if (found >= 0)
+          std::printf("search %d, %d-%d\n", found, regs.starts[0], regs.ends[0]);
+        else
+          std::printf("search %d\n", found);
+      }
     }
     quillpat::regfree(&pattern);
     std::free(regs.starts);
@@ -159,8 +164,8 @@ TEST(AllocationFailure, SearchingGivesMinusTwoOrTheSameMatch) {
     const std::vector<std::string> lines = lines_of(run.result.out);
     if (run.failure.k == 0) {
       complete = lines;
-      ASSERT_EQ(lines.size(), 3u);
-      EXPECT_EQ(lines[2], "regcomp 0, regexec 0");
+      ASSERT_EQ(lines.size(), 5u);
+      EXPECT_EQ(lines[4], "regcomp 0, regexec 0");
       return;
     }
     ASSERT_EQ(lines.size(), complete.size()) << run.result.out;

@@ -285,3 +285,35 @@ TEST(Automaton, KeepsOneAutomatonPerThread) {
   for (std::thread& t : threads) t.join();
   for (std::size_t j = 0; j < std::size(jobs); ++j) EXPECT_EQ(wrong[j], 0) << jobs[j].pattern;
 }
+
+namespace {
+
+// Around the bound of an interval without an upper limit (32767 rounds) and the stretch from
+// which the searcher takes the automaton: its answer and registers are the matcher's.
+TEST(Automaton, AgreesWithTheMatcherAtItsBounds) {
+  const std::int32_t saved = re_max_failures;
+  re_max_failures = -1;
+  // Patterns whose matcher needs no more than a pass at a start, so that the comparison is quick.
+  for (const char* text : {"x\\{1,\\}", "\\(x\\)\\{2,\\}"}) {
+    search_pattern pattern(text, SYNTAX_INTERVALS, nullptr, true);
+    ASSERT_EQ(pattern.result, REG_OK) << text;
+    for (std::int32_t n : {1022, 1023, 1024, 1025, 32765, 32766, 32767, 32768, 32769}) {
+      for (const char* tail : {"", "y"}) {
+        subject_part subject(std::string(static_cast<std::size_t>(n), 'x') + tail);
+        subject_part empty("");
+        search_result fast =
+            search(pattern, empty, subject, 0, subject.size(), subject.size(), true);
+        search_result slow;
+        {
+          fast_paths_off off;
+          slow = search(pattern, empty, subject, 0, subject.size(), subject.size(), true);
+        }
+        EXPECT_EQ(fast.start, slow.start) << text << " on " << n << tail;
+        EXPECT_EQ(fast.registers, slow.registers) << text << " on " << n << tail;
+      }
+    }
+  }
+  re_max_failures = saved;
+}
+
+}  // namespace
