@@ -41,7 +41,7 @@ thread_local alternative_cache cache;
 
 // The thread's copy, looked up once a call: the compiler would look the thread-local up again
 // at each use, in the loops too.
-[[gnu::noinline]] alternative_cache& thread_cache() { return cache; }
+__attribute__((noinline)) alternative_cache& thread_cache() { return cache; }
 
 void find(const unsigned char* code, std::int32_t end, alternative_literals* out) {
   std::int32_t at = 0;

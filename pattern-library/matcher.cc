@@ -125,8 +125,8 @@ class matcher {
   unsigned char translate(unsigned char b) const { return map_ != nullptr ? map_[b] : b; }
   bool match_exact(std::int32_t at, std::int32_t count);
   // Inlined: the rounds of a one-character loop call them for each byte.
-  [[gnu::always_inline]] inline bool match_any();
-  [[gnu::always_inline]] inline bool match_set(std::int32_t at);
+  __attribute__((always_inline)) inline bool match_any();
+  __attribute__((always_inline)) inline bool match_set(std::int32_t at);
   bool repeat_one_character_loop(std::int32_t at, std::int32_t exit, bool pops);
   bool match_backref(std::int32_t g);
   bool instruction_fits(std::int32_t at, std::int32_t size) const { return at + size <= length_; }

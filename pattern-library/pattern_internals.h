@@ -53,6 +53,33 @@ inline std::int32_t set_instruction_size(const unsigned char* code, std::int32_t
   return at + size > length ? 0 : size;
 }
 
+// The length of the instruction at `at`, or 0 for an opcode no compiler writes or one that runs
+// past `length` bytes of program: an analysis that meets either gives up rather than guess.
+inline std::int32_t instruction_size(const unsigned char* code, std::int32_t at,
+                                     std::int32_t length) {
+  std::int32_t size;
+  switch (code[at]) {
+    case OP_EXACT: size = at + 1 < length ? 2 + code[at + 1] : 0; break;
+    case OP_SET:
+    case OP_SET_NOT: return set_instruction_size(code, at, length);
+    case OP_BACKREF: size = 2; break;
+    case OP_GROUP_START:
+    case OP_GROUP_END:
+    case OP_JUMP:
+    case OP_ALT_JUMP:
+    case OP_FAIL_JUMP:
+    case OP_FAIL_JUMP_KEEP:
+    case OP_POP_JUMP:
+    case OP_MAYBE_POP_JUMP:
+    case OP_DUMMY_FAIL_JUMP: size = 3; break;
+    case OP_COUNT_ENTER:
+    case OP_COUNT_JUMP:
+    case OP_COUNT_SET: size = 5; break;
+    default: size = code[at] <= OP_NOT_WORD_BOUNDARY ? 1 : 0; break;
+  }
+  return size != 0 && at + size <= length ? size : 0;
+}
+
 // Whether the instruction at `at` consumes a character whenever it succeeds: a jump back may
 // land on one, for each round then moves on. A jump back onto anything else but the failure jump
 // that heads its loop comes only from a damaged program, whose rounds might never end.

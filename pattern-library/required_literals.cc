@@ -49,46 +49,7 @@ thread_local literal_plan plan;
 
 // The thread's copy, looked up once a call: the compiler would look the thread-local up again
 // at each use, in the loops too.
-[[gnu::noinline]] literal_plan& thread_plan() { return plan; }
-
-// The size of the instruction at `at`, 0 for an opcode the check does not know or one that runs
-// past the program: the check then gives up rather than guess.
-std::int32_t instruction_size(const unsigned char* code, std::int32_t at, std::int32_t length) {
-  std::int32_t size;
-  switch (code[at]) {
-    case OP_EXACT: size = at + 1 < length ? 2 + code[at + 1] : 0; break;
-    case OP_SET:
-    case OP_SET_NOT: return set_instruction_size(code, at, length);
-    case OP_GROUP_START:
-    case OP_GROUP_END:
-    case OP_JUMP:
-    case OP_ALT_JUMP:
-    case OP_FAIL_JUMP:
-    case OP_FAIL_JUMP_KEEP:
-    case OP_POP_JUMP:
-    case OP_MAYBE_POP_JUMP:
-    case OP_DUMMY_FAIL_JUMP: size = 3; break;
-    case OP_BACKREF: size = 2; break;
-    case OP_COUNT_ENTER:
-    case OP_COUNT_JUMP:
-    case OP_COUNT_SET: size = 5; break;
-    case OP_NOP:
-    case OP_ANY:
-    case OP_LINE_START:
-    case OP_LINE_END:
-    case OP_TEXT_START:
-    case OP_TEXT_END:
-    case OP_PUSH_DUMMY:
-    case OP_WORD_CHAR:
-    case OP_NOT_WORD_CHAR:
-    case OP_WORD_START:
-    case OP_WORD_END:
-    case OP_WORD_BOUNDARY:
-    case OP_NOT_WORD_BOUNDARY: size = 1; break;
-    default: return 0;
-  }
-  return at + size <= length ? size : 0;
-}
+__attribute__((noinline)) literal_plan& thread_plan() { return plan; }
 
 bool has_offset(unsigned char op) {
   switch (op) {

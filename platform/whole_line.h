@@ -17,7 +17,7 @@ class whole_line {
   void add(const char* text, std::size_t length);
   void add(const char* text);
   void add_formatted(const char* format, std::va_list args);
-  [[gnu::format(printf, 2, 3)]] void add_printf(const char* format, ...);
+  __attribute__((format(printf, 2, 3))) void add_printf(const char* format, ...);
 
   // Writes what is collected in one call. A line longer than the collector holds has gone out
   // in pieces meanwhile, the first of them as soon as it no longer fitted.

@@ -32,7 +32,7 @@ class delimiter_set {
   bool holds(unsigned char byte) const { return table_[byte] != 0; }
 
   // The first byte of [p, end) that the set does not hold, or end.
-  [[gnu::always_inline]] const unsigned char* first_other(const unsigned char* p,
+  __attribute__((always_inline)) const unsigned char* first_other(const unsigned char* p,
                                                           const unsigned char* end) const {
     // Tokens mostly follow a single delimiter.
     if (p != end && !holds(*p)) return p;
@@ -49,7 +49,7 @@ class delimiter_set {
   // The first byte of [p, end) that the set holds, or end, for p before end on a byte it does
   // not hold. Sets of one byte (mostly lines) are searched with memchr, and sets of two (mostly
   // words) by code of their own.
-  [[gnu::always_inline]] const unsigned char* first_after_token_byte(
+  __attribute__((always_inline)) const unsigned char* first_after_token_byte(
       const unsigned char* p, const unsigned char* end) const {
     if (words_scan && word_count_ == 1) {
       const void* found = std::memchr(p, static_cast<int>(words_[0] & 0xFF),

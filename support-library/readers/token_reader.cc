@@ -60,7 +60,7 @@ void use_delimiters(const char* delimiters) {
 bool is_delimiter(int c) { return delimiters_in_use.holds(static_cast<unsigned char>(c)); }
 
 // The bytes of a word up to length (0 to 8) as a mask, without a branch.
-[[gnu::always_inline]] inline std::uint64_t low_bytes(std::size_t length) {
+__attribute__((always_inline)) inline std::uint64_t low_bytes(std::size_t length) {
   std::uint64_t partial = (std::uint64_t{1} << (8 * (length & 7))) - 1;
   return length >= 8 ? ~std::uint64_t{0} : partial;
 }
@@ -68,7 +68,7 @@ bool is_delimiter(int c) { return delimiters_in_use.holds(static_cast<unsigned c
 // Copies a token of up to 16 bytes, its length random, without a branch on it: the 16 bytes at
 // `to` are read and written back with the token's bytes merged in, so those past the token keep
 // their values. Both ranges hold at least 16 bytes.
-[[gnu::always_inline]] inline void merge_short(char* to, const unsigned char* from,
+__attribute__((always_inline)) inline void merge_short(char* to, const unsigned char* from,
                                                std::size_t length) {
   std::uint64_t source[2], target[2];
   std::memcpy(source, from, 16);
