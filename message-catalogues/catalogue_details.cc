@@ -2,6 +2,7 @@
 // lookup that needs them, and its translations converted with iconv, one whole pass per target
 // set, kept for the rest of the process so that no later lookup converts or allocates.
 #include "catalogue_details.h"
+#include "catalogue_index.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -229,25 +230,6 @@ namespace {
 // pair, paid back soon by a program that asks for plurals often, never by one that asks once.
 constexpr std::uint32_t plural_searches_before_index = 32;
 
-std::uint64_t word_at(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-std::uint32_t key_hash(const unsigned char* p, std::size_t length) {
-  constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
-  std::uint64_t hash = length * multiplier;
-  for (; length >= 8; p += 8, length -= 8) {
-    hash = (hash ^ word_at(p)) * multiplier;
-    hash ^= hash >> 29;
-  }
-  std::uint64_t tail = 0;
-  for (std::size_t i = 0; i < length; ++i) tail |= std::uint64_t{p[i]} << (8 * i);
-  hash = (hash ^ tail) * multiplier;
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
-
 // The singular message of pair: its identifier up to the first NUL.
 const unsigned char* singular_of(const loaded_catalogue& c, std::uint32_t pair,
                                  std::size_t* length) {
@@ -270,7 +252,7 @@ bool make_plural_index(loaded_catalogue& c, catalogue_details& details) {
   for (std::uint32_t pair = 0; pair < c.string_count; ++pair) {
     std::size_t length;
     const unsigned char* key = singular_of(c, pair, &length);
-    const std::uint32_t hash = key_hash(key, length);
+    const std::uint32_t hash = index_hash(key, length);
     std::uint32_t at = hash & mask;
     bool entered = false;
     for (; table[at].key != no_message && !entered; at = (at + 1) & mask) {
@@ -319,7 +301,7 @@ std::uint32_t plural_message_index(loaded_catalogue& c, catalogue_details& detai
     }
   }
   const std::size_t key_length = std::strlen(key);
-  const std::uint32_t hash = key_hash(reinterpret_cast<const unsigned char*>(key), key_length);
+  const std::uint32_t hash = index_hash(reinterpret_cast<const unsigned char*>(key), key_length);
   // Every text that the file search can find is the singular message of some pair, so one
   // that is not in the index is found by neither.
   for (std::uint32_t at = hash & details.plural_slot_mask;;

@@ -73,26 +73,6 @@ catalogue_index* index_record(const loaded_catalogue& c) {
   return index;
 }
 
-std::uint64_t word_at(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// A hash of length bytes at p, eight at a time (the bytes after the last whole word one by one).
-std::uint32_t index_hash(const unsigned char* p, std::size_t length) {
-  constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
-  std::uint64_t hash = length * multiplier;
-  for (; length >= 8; p += 8, length -= 8) {
-    hash = (hash ^ word_at(p)) * multiplier;
-    hash ^= hash >> 29;
-  }
-  std::uint64_t tail = 0;
-  for (std::size_t i = 0; i < length; ++i) tail |= std::uint64_t{p[i]} << (8 * i);
-  hash = (hash ^ tail) * multiplier;
-  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
-}
-
 struct descriptor {
   std::uint32_t length;
   std::uint32_t offset;

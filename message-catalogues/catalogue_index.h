@@ -2,11 +2,30 @@
 // hash table once the catalogue is searched often, and searched in its place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "quillmsg_internal.h"
 
 namespace quillmsg {
+
+// The hash of the library's own indexes, of length bytes at p: eight bytes a step, where the
+// file's hash takes one (the bytes after the last whole word one by one).
+inline std::uint32_t index_hash(const unsigned char* p, std::size_t length) {
+  constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+  std::uint64_t hash = length * multiplier;
+  for (; length >= 8; p += 8, length -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    hash = (hash ^ word) * multiplier;
+    hash ^= hash >> 29;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; i < length; ++i) tail |= std::uint64_t{p[i]} << (8 * i);
+  hash = (hash ^ tail) * multiplier;
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
 
 // The file's own search of a catalogue's hash table; when probes is not null, the number of
 // the table's slots it read is added to it.
