@@ -962,6 +962,35 @@ TEST_F(ConvertedTranslations, AnUnknownBoundCharacterSetNeverGivesHalfAText) {
   });
 }
 
+TEST_F(ConvertedTranslations, TheProgramWritesItsMessagesInTheTerminalsCharacterSet) {
+  // The program's own message for a missing bracket, translated with guillemets in UTF-8.
+  add("de", {header("", "UTF-8"), {"missing `]'\n", "\xc2\xbb]\xc2\xab fehlt\n"}});
+  const struct {
+    const char* what;
+    std::vector<std::string> settings;
+    std::string err;
+  } cases[] = {
+      {"LANG=de_DE.ISO-8859-1", {"LANG=de_DE.ISO-8859-1"}, "[: \xbb]\xab fehlt\n"},
+      {"LANG=de_DE.UTF-8", {"LANG=de_DE.UTF-8"}, "[: \xc2\xbb]\xc2\xab fehlt\n"},
+      {"LANGUAGE=de with LANG=C", {"LANGUAGE=de", "LANG=C"}, "[: \xc2\xbb]\xc2\xab fehlt\n"},
+      {"LC_ALL=en_US.ASCII with LANGUAGE=de", {"LANGUAGE=de", "LC_ALL=en_US.ASCII"},
+       "[: missing `]'\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    test_support::program_invocation invocation;
+    invocation.path = QUILL_PROGRAM_DIR "/[";
+    invocation.argv = {"[", "a", "b"};
+    invocation.env = {"FERRINLOCALEDIR=" + tree, "LOCPATH=" + locales->path()};
+    invocation.env.insert(invocation.env.end(), row.settings.begin(), row.settings.end());
+    invocation.prepare = [] { alarm(hang_seconds); };
+    const test_support::process_result result = test_support::run_program(invocation);
+    EXPECT_TRUE(result.exited) << test_support::describe(result);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, row.err);
+  }
+}
+
 // ---- What was there before -------------------------------------------------------------------------
 
 TEST_F(PluralsContextsCharsets, SingularLookupsCountersAndErrnoAreAsBefore) {
