@@ -1,6 +1,7 @@
 // quillmsg against plain baselines in the same run: a hit and a miss of dcgettext__ in a loaded
 // catalogue of 10,000 messages beside an unordered_map lookup of the same keys, and the load of
-// that catalogue beside a plain read of its file. The lookups run in three locale settings,
+// that catalogue beside a plain read of its file; hits of dgettext, dngettext and dpgettext side
+// by side in one catalogue, unconverted and converted. The lookups run in three locale settings,
 // each in an environment of its own: LANGUAGE=de alone; LANG=de_DE.UTF-8, answered by the
 // catalogue under de/ through the name's fallbacks; and the same among 40 other variables.
 //   build/default/bin/message_lookup_benchmark
@@ -180,6 +181,99 @@ void BM_load_domain(benchmark::State& state) {
     std::free(entry.catalogue);
   }
 }
+
+// A catalogue of 10,000 singular, 10,000 plural and 10,000 context entries with a German
+// Plural-Forms header, for gettext, ngettext and pgettext hits side by side in one catalogue
+// (LANGUAGE=de), and a copy of it in a domain bound to ISO-8859-1, whose hits are converted:
+// after the first lookup the conversion is kept, so its hits cost what unconverted ones do.
+struct forms_fixture {
+  std::string directory;
+  std::vector<std::string> ids;
+  std::vector<std::string> singulars;
+  std::vector<std::string> plurals;
+  std::vector<std::string> contexts;
+
+  forms_fixture() {
+    char pattern[] = "/tmp/quillmsg-bench-forms-XXXXXX";
+    directory = mkdtemp(pattern);
+    const std::string messages = directory + "/de/LC_MESSAGES";
+    std::filesystem::create_directories(messages);
+    const std::string source = directory + "/forms.trn";
+    std::ofstream text(source);
+    text << "message \"\"\ntranslation \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+            "  \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+    for (int i = 0; i < message_count; ++i) {
+      const std::string number = std::to_string(i);
+      ids.push_back("message number " + number + " of the benchmark catalogue");
+      singulars.push_back("%d file number " + number + " of the benchmark catalogue");
+      plurals.push_back("%d files number " + number + " of the benchmark catalogue");
+      contexts.push_back("menu " + number);
+      text << "message \"" << ids.back() << "\"\ntranslation \"Größe Nummer " << number
+           << "\"\n\n";
+      text << "message \"" << singulars.back() << "\"\nplural \"" << plurals.back()
+           << "\"\ntranslation[0] \"%d Datei Nummer " << number
+           << "\"\ntranslation[1] \"%d Dateien Nummer " << number << "\"\n\n";
+      text << "context \"" << contexts.back() << "\"\nmessage \"" << ids.back()
+           << "\"\ntranslation \"Menü Nummer " << number << "\"\n\n";
+    }
+    text.close();
+    compile(source, messages + "/forms.mo");
+    std::filesystem::copy_file(messages + "/forms.mo", messages + "/forms_latin1.mo");
+    quillmsg::bindtextdomain("forms", directory.c_str());
+    quillmsg::bindtextdomain("forms_latin1", directory.c_str());
+    quillmsg::bind_textdomain_codeset("forms_latin1", "ISO-8859-1");
+  }
+  ~forms_fixture() { std::filesystem::remove_all(directory); }
+};
+
+forms_fixture& forms() {
+  static forms_fixture f;
+  return f;
+}
+
+enum class form_lookup { singular, plural, context };
+
+template <typename Lookup>
+void forms_lookup(benchmark::State& state, const char* domain, Lookup lookup) {
+  forms();
+  use_setting(setting::language_only);
+  const std::string first = forms().ids[0];
+  // The first lookup loads (and converts) the catalogue; it must answer.
+  if (quillmsg::dgettext(domain, first.c_str()) == first.c_str()) {
+    state.SkipWithError("the catalogue does not answer");
+    return;
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lookup(domain, i));
+    i = i + 1 == forms().ids.size() ? 0 : i + 1;
+  }
+}
+
+void BM_forms_hit(benchmark::State& state, const char* domain, form_lookup kind) {
+  switch (kind) {
+    case form_lookup::singular:
+      return forms_lookup(state, domain, [](const char* d, std::size_t i) {
+        return quillmsg::dgettext(d, forms().ids[i].c_str());
+      });
+    case form_lookup::plural:
+      return forms_lookup(state, domain, [](const char* d, std::size_t i) {
+        return quillmsg::dngettext(d, forms().singulars[i].c_str(), forms().plurals[i].c_str(),
+                                   i % 7);
+      });
+    case form_lookup::context:
+      return forms_lookup(state, domain, [](const char* d, std::size_t i) {
+        return quillmsg::dpgettext(d, forms().contexts[i].c_str(), forms().ids[i].c_str());
+      });
+  }
+}
+
+BENCHMARK_CAPTURE(BM_forms_hit, dgettext, "forms", form_lookup::singular);
+BENCHMARK_CAPTURE(BM_forms_hit, dngettext, "forms", form_lookup::plural);
+BENCHMARK_CAPTURE(BM_forms_hit, dpgettext, "forms", form_lookup::context);
+BENCHMARK_CAPTURE(BM_forms_hit, dgettext_latin1, "forms_latin1", form_lookup::singular);
+BENCHMARK_CAPTURE(BM_forms_hit, dngettext_latin1, "forms_latin1", form_lookup::plural);
+BENCHMARK_CAPTURE(BM_forms_hit, dpgettext_latin1, "forms_latin1", form_lookup::context);
 
 BENCHMARK(BM_map_hit);
 BENCHMARK_CAPTURE(BM_dcgettext_hit, language_only, setting::language_only);

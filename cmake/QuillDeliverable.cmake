@@ -4,7 +4,9 @@
 
 add_library(quill_deliverable_flags INTERFACE)
 target_compile_options(quill_deliverable_flags INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>
+  # Lets the program, which links the libraries' archives, leave out what it never calls.
+  -ffunction-sections -fdata-sections)
 target_link_options(quill_deliverable_flags INTERFACE -Wl,--as-needed)
 # The fuzz build links the sanitizer runtimes into the executables only, where the libraries
 # find them at load time.
@@ -20,8 +22,14 @@ endfunction()
 # quill_install_run_path(TARGET DIR): gives TARGET, installed into DIR (an install directory,
 # relative to the prefix or absolute), the run path that finds the package's libraries. It is
 # relative to the file's own place ($ORIGIN), so that an installed tree still works after it is
-# moved or unpacked elsewhere, unless only the library directory is absolute: that one stays put
-# while DIR moves with the prefix, so its absolute path is the one that holds.
+# moved or unpacked elsewhere, unless only the library directory is absolute: that one stays
+# put while DIR moves with the prefix, so its absolute path is the one that holds.
+#
+# CMake's own replacement of the build's run path at install leaves a trailing ":" in the
+# build tree's files, an empty entry that the loader reads as the working directory. So the
+# build's run path is given to the linker here, padded with slashes to leave room for the
+# installed one, and the installed file gets its run path from an install step of its own,
+# which must follow the target's install rule.
 function(quill_install_run_path target dir)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" AND NOT IS_ABSOLUTE "${dir}")
     set(run_path "${CMAKE_INSTALL_LIBDIR}")
@@ -37,7 +45,21 @@ function(quill_install_run_path target dir)
       set(run_path "$ORIGIN/${up}")
     endif()
   endif()
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "${run_path}")
+  set(build_run_path "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  string(LENGTH "${run_path}" wanted)
+  string(LENGTH "${build_run_path}" length)
+  while(length LESS wanted)
+    string(APPEND build_run_path "/")
+    math(EXPR length "${length} + 1")
+  endwhile()
+  set_target_properties(${target} PROPERTIES SKIP_BUILD_RPATH ON)
+  target_link_options(${target} PRIVATE "LINKER:-rpath,${build_run_path}")
+
+  set(installed "${dir}/$<TARGET_FILE_NAME:${target}>")
+  if(NOT IS_ABSOLUTE "${installed}")
+    set(installed "\${CMAKE_INSTALL_PREFIX}/${installed}")
+  endif()
+  install(CODE "file(RPATH_SET FILE \"\$ENV{DESTDIR}${installed}\" NEW_RPATH [[${run_path}]])")
 endfunction()
 
 # quill_add_shared_library(NAME OBJECTS ALIAS): the shared library NAME made from the object
@@ -77,14 +99,17 @@ function(quill_add_export_test target exports_file)
                        ${target}.exports.detects-unlisted-symbol PROPERTIES WILL_FAIL TRUE)
 endfunction()
 
-# quill_add_needed_test(TARGET): the NEEDED entries of TARGET name only the C library, libm and
-# the package's own libraries. Sanitized builds add their runtimes, so the test is left out there.
+# quill_add_needed_test(TARGET [C_LIBRARY_ONLY]): the NEEDED entries of TARGET name only the C
+# library, libm and the package's own libraries; with C_LIBRARY_ONLY, only the C library, as a
+# plain C program needs. Sanitized builds add their runtimes, so the test is left out there.
 function(quill_add_needed_test target)
+  cmake_parse_arguments(arg "C_LIBRARY_ONLY" "" "" ${ARGN})
   if(NOT GTest_FOUND OR QUILL_SANITIZE)
     return()
   endif()
   add_test(NAME ${target}.needed
     COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${target}> -DREADELF=${CMAKE_READELF}
+            -DC_LIBRARY_ONLY=${arg_C_LIBRARY_ONLY}
             -P ${PROJECT_SOURCE_DIR}/cmake/check_needed.cmake)
 endfunction()
 
@@ -93,11 +118,11 @@ endfunction()
 # A library needs a run path only when it links another of the package's libraries.
 function(quill_install_library target header description)
   cmake_parse_arguments(arg "" "" "REQUIRES" ${ARGN})
+  install(TARGETS ${target} EXPORT quillkitTargets
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   if(arg_REQUIRES)
     quill_install_run_path(${target} "${CMAKE_INSTALL_LIBDIR}")
   endif()
-  install(TARGETS ${target} EXPORT quillkitTargets
-          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   # The pkg-config file is written when it is installed, for the prefix it is installed into.
   list(JOIN arg_REQUIRES " " requires)

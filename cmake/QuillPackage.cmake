@@ -42,6 +42,24 @@ if(GTest_FOUND AND QUILL_PKG_CONFIG)
   set_tests_properties(quillkit.install.relative-directories PROPERTIES RESOURCE_LOCK install-manifest)
 endif()
 
+# No file of the build tree may look for libraries in the working directory; the installs and
+# the archive are checked the same way.
+if(GTest_FOUND)
+  add_test(NAME quillkit.build-tree.run-paths
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_BINARY_DIR} -DREADELF=${CMAKE_READELF}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_run_paths.cmake)
+  foreach(planted "empty-entry=$ORIGIN/../lib:" "relative-entry=lib")
+    string(REPLACE "=" ";" planted "${planted}")
+    list(GET planted 0 name)
+    list(GET planted 1 run_path)
+    add_test(NAME quillkit.build-tree.run-paths.detects-${name}
+      COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_BINARY_DIR} -DREADELF=${CMAKE_READELF}
+              "-DPLANT=${run_path}" -DWORK=${PROJECT_BINARY_DIR}/run-path-check/${name}
+              -P ${PROJECT_SOURCE_DIR}/cmake/check_run_paths.cmake)
+    set_tests_properties(quillkit.build-tree.run-paths.detects-${name} PROPERTIES WILL_FAIL TRUE)
+  endforeach()
+endif()
+
 # The relocatable binary archive: `cpack -G TGZ` in the build tree packs the install tree into
 # quillkit-VERSION-Linux-ARCH.tar.gz. It works wherever it is unpacked: the program finds its
 # libraries by a run path relative to itself, the pkg-config files and the CMake package find

@@ -2,11 +2,12 @@
 #       -DGENERATOR=Ninja -DMAKE_PROGRAM=ninja -DBINDIR=bin -DLIBDIR=lib -DLOCALEDIR=share/locale
 #       [-DFLAGS=...] -P check_archive.cmake
 # Makes the binary archive of BUILD with `cpack -G TGZ`, unpacks it into a fresh directory far
-# from the build, and checks that it works there: the program runs and translates, its run path
-# is relative to itself, and outside programs build against the unpacked libraries with
+# from the build, and checks that it works there: the program runs and translates, it loads
+# none of the package's libraries (so it needs no run path), and outside programs build against the unpacked libraries with
 # pkg-config and with find_package(quillkit).
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_checks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/run_path_checks.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/program_checks.cmake)
 
 file(REMOVE_RECURSE ${WORK})
@@ -24,14 +25,15 @@ if(NOT IS_DIRECTORY "${root}")
 endif()
 message(STATUS "unpacked into ${root}")
 
-file(RELATIVE_PATH up /${BINDIR} /${LIBDIR})
-string(REPLACE "." "\\." up "${up}")
+# The program carries the package's code it needs, so nothing ties it to a place; the
+# libraries' own run paths are checked with the package files.
 execute_process(COMMAND ${READELF} -d ${root}/${BINDIR}/test OUTPUT_VARIABLE dynamic)
-if(NOT dynamic MATCHES "RUNPATH[^\n]*\\[\\$ORIGIN/${up}\\]")
-  message(FATAL_ERROR "the unpacked program's run path is not relative to it:\n${dynamic}")
+if(dynamic MATCHES "(RUNPATH|RPATH)[^\n]*" OR dynamic MATCHES "libquill")
+  message(FATAL_ERROR "the unpacked program should load no library of the package:\n${dynamic}")
 endif()
 quill_check_program(${root}/${BINDIR} ${root}/${LOCALEDIR})
 quill_check_package_files(${root}/${LIBDIR} ${READELF})
+quill_check_run_paths(${root} ${READELF})
 quill_check_pkg_config(${root}/${LIBDIR}/pkgconfig ${WORK}/pkg-config "${CXX}" "${FLAGS}")
 quill_check_cmake_package(${root}/${LIBDIR}/cmake/quillkit ${WORK}/cmake-package "${CXX}" "${FLAGS}"
                           ${GENERATOR} ${MAKE_PROGRAM})

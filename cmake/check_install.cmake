@@ -11,6 +11,7 @@
 # absolute-libdir does the same with only the library directory absolute.
 cmake_policy(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_checks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/run_path_checks.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
@@ -79,6 +80,12 @@ quill_expect_equal("the link bin/[" "${bracket}" "test")
 include(${CMAKE_CURRENT_LIST_DIR}/program_checks.cmake)
 quill_check_program(${BINDIR} ${LOCALEDIR})
 quill_check_package_files(${LIBDIR} ${READELF})
+quill_check_run_paths(${prefix} ${READELF})
+if(LAYOUT MATCHES "^absolute")
+  quill_check_run_paths(${BUILD} ${READELF})
+endif()
 quill_check_pkg_config(${LIBDIR}/pkgconfig ${WORK}/pkg-config "${CXX}" "${FLAGS}")
 quill_check_cmake_package(${LIBDIR}/cmake/quillkit ${WORK}/cmake-package "${CXX}" "${FLAGS}" ${GENERATOR}
                           ${MAKE_PROGRAM})
+quill_check_examples(${LIBDIR}/cmake/quillkit ${SOURCE} ${WORK}/examples "${CXX}" "${FLAGS}"
+                     ${GENERATOR} ${MAKE_PROGRAM})

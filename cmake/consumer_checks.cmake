@@ -93,6 +93,26 @@ function(quill_check_cmake_package config_dir work cxx flags generator make_prog
   endif()
 endfunction()
 
+# quill_check_examples(CONFIG_DIR SOURCE WORK CXX FLAGS GENERATOR MAKE_PROGRAM): the examples/
+# folder of SOURCE builds on its own against the package files in CONFIG_DIR, as its README
+# shows, and each example runs from there.
+function(quill_check_examples config_dir source work cxx flags generator make_program)
+  file(REMOVE_RECURSE ${work})
+  quill_run(COMMAND ${CMAKE_COMMAND} -S ${source}/examples -B ${work} -G ${generator}
+            -DCMAKE_MAKE_PROGRAM=${make_program} -DCMAKE_CXX_COMPILER=${cxx}
+            "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${flags}"
+            -Dquillkit_DIR=${config_dir} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+  quill_run(COMMAND ${CMAKE_COMMAND} --build ${work})
+  quill_run(COMMAND ${work}/repeat -n 2 -u hi OUTPUT out)
+  quill_expect_equal("the example repeat, built on its own" "${out}" "HI\nHI\n")
+  quill_run(COMMAND ${work}/hello ENV LANGUAGE=de OUTPUT out)
+  quill_expect_equal("the example hello in German, built on its own" "${out}"
+                     "Hallo, Welt!\nEinen schönen Tag noch.\n")
+  file(WRITE ${work}/lines.txt "an owl\na cat\nan Owl\n")
+  quill_run(COMMAND ${work}/qgrep -c -i owl ${work}/lines.txt OUTPUT out)
+  quill_expect_equal("the example qgrep, built on its own" "${out}" "2\n")
+endfunction()
+
 # quill_check_package_files(LIBDIR READELF): what the package's files promise their users: no
 # empty pkg-config field, each CMake target with one include directory and C++20 as an
 # interface feature, and a run path only where a library links another of the package's.

@@ -1,5 +1,5 @@
-# quill_check_program(BINDIR LOCALEDIR): the installed or unpacked program runs from BINDIR,
-# finds its libraries there by its run path, and translates its messages from the catalogues
+# quill_check_program(BINDIR LOCALEDIR): the installed or unpacked program runs from BINDIR
+# and translates its messages from the catalogues
 # in LOCALEDIR, named by FERRINLOCALEDIR or found by itself as its tree's share/locale.
 function(quill_check_program bindir localedir)
   quill_run(COMMAND ${bindir}/test --version OUTPUT out)

@@ -101,11 +101,19 @@ int compare_integers(const binary_operands& operands) {
 
 [[noreturn]] void refuse_length(message_site& site) { syntax_error(translated(site), nullptr); }
 
+// The seconds first, then the nanoseconds: files written within one second still differ.
+int compare_timestamps(const struct timespec& left, const struct timespec& right) {
+  if (left.tv_sec != right.tv_sec) return left.tv_sec < right.tv_sec ? -1 : 1;
+  if (left.tv_nsec != right.tv_nsec) return left.tv_nsec < right.tv_nsec ? -1 : 1;
+  return 0;
+}
+
 int compare_mtimes(const binary_operands& operands, bool want_newer) {
-  std::time_t left = 0;
-  std::time_t right = 0;
+  struct timespec left {};
+  struct timespec right {};
   if (!file_mtime(operands.left, &left) || !file_mtime(operands.right, &right)) return 0;
-  return (want_newer ? left > right : left < right) ? 1 : 0;
+  const int order = compare_timestamps(left, right);
+  return (want_newer ? order > 0 : order < 0) ? 1 : 0;
 }
 
 // Asked of the platform directly, so an empty name reaches the query as it is.

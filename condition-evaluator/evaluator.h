@@ -27,8 +27,8 @@ int is_unary_operator(char c);
 // 1 when text is exactly two characters and the first is "-".
 int is_operator_form(const char* text);
 
-// 1 with the modification time of name stored through time_out (when given); 0 when the
-// status of name cannot be obtained.
-int file_mtime(const char* name, std::time_t* time_out);
+// 1 with the modification time of name, seconds and nanoseconds, stored through time_out
+// (when given); 0 when the status of name cannot be obtained.
+int file_mtime(const char* name, struct timespec* time_out);
 
 }  // namespace condition_evaluator

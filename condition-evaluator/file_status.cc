@@ -8,6 +8,7 @@
 
 #include "evaluator.h"
 #include "quillcore.h"
+#include "text_domain_binding.h"
 
 namespace condition_evaluator {
 
@@ -36,17 +37,20 @@ int file_access(const char* name, int mode) {
   if (cached_euid == euid_not_yet_obtained) cached_euid = static_cast<int>(geteuid());
   unsigned wanted = static_cast<unsigned>(mode);
   // Only the first class that matches counts, even when a later one would grant the access.
-  if (status.st_uid == static_cast<std::uint32_t>(cached_euid))
+  if (status.st_uid == static_cast<std::uint32_t>(cached_euid)) {
     wanted <<= owner_shift;
-  else if (quillcore::group_member(status.st_gid))
-    wanted <<= group_shift;
+  } else {
+    // The group list is allocated, and running out of memory shows a translated message.
+    bind_text_domain_once();
+    if (quillcore::group_member(status.st_gid)) wanted <<= group_shift;
+  }
   return (status.st_mode & wanted) != 0 ? 0 : -1;
 }
 
-int file_mtime(const char* name, std::time_t* time_out) {
+int file_mtime(const char* name, struct timespec* time_out) {
   struct stat status;
   if (file_status(name, &status) != 0) return 0;
-  if (time_out != nullptr) *time_out = status.st_mtime;
+  if (time_out != nullptr) *time_out = status.st_mtim;
   return 1;
 }
 

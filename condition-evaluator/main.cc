@@ -3,13 +3,10 @@
 // write of the help or the version line).
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <clocale>
 
 #include "argument_expansion.h"
-#include "stack_room.h"
 #include "argument_state.h"
-#include "catalogue_folder.h"
 #include "evaluator.h"
 #include "messages.h"
 #include "output_check.h"
@@ -45,27 +42,10 @@ int close_bracket_form(int count, char** vector) {
   return count;
 }
 
-// FERRINLOCALEDIR, set to whatever text, names the catalogues' folder. Without it the domain is
-// bound to the program's own catalogues: left unbound, it would be looked for under the working
-// directory, where anyone may put a catalogue that rewrites the program's messages. quillmsg
-// takes its alias files from FERRINLOCALEDIR too, else from the working directory, so the
-// variable is given the same folder: nothing of the working directory is read.
-void bind_text_domain() {
-  if (const char* chosen = std::getenv("FERRINLOCALEDIR"); chosen != nullptr) {
-    quillmsg::bindtextdomain(text_domain, chosen);
-    return;
-  }
-  char* own = own_catalogue_folder();
-  const char* folder = own != nullptr ? own : configured_catalogue_folder;
-  setenv("FERRINLOCALEDIR", folder, 1);
-  quillmsg::bindtextdomain(text_domain, folder);
-  std::free(own);
-}
-
 int run(int count, char** vector) {
   invocation_name = vector[0];
   std::setlocale(LC_ALL, "");
-  bind_text_domain();
+  // The binding comes with the first message (text_domain_binding.h).
   quillmsg::textdomain(text_domain);
   arg_vector = vector;
   if (is_bracket_form(vector)) count = close_bracket_form(count, vector);
@@ -85,12 +65,12 @@ int run(int count, char** vector) {
 
 }  // namespace condition_evaluator
 
+// The zone settings are read by the time functions when they first convert a time, which this
+// program never does; so a run reads no zone file.
 int main(int argc, char** argv) {
-  platform::reserve_stack_room();
   platform::expand_arguments(argc, argv);
   quillcore::get_dbcs_lead();
   quillcore::set_program_name(argv[0]);
   condition_evaluator::check_output_at_exit();
-  tzset();
   return condition_evaluator::run(argc, argv);
 }

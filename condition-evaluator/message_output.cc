@@ -1,16 +1,17 @@
-// Expanding the "%s" conversions of a message without a printf format.
+// Expanding the "%s" conversions of a message without a printf format, into the line that
+// carries it.
 #include "message_output.h"
 
 #include <cstring>
 
 namespace condition_evaluator {
 
-void write_message(std::FILE* stream, const char* format, const char* const* arguments,
+void write_message(platform::whole_line& line, const char* format, const char* const* arguments,
                    int argument_count) {
   int next_argument = 0;
   const char* plain = format;
   const char* cursor = format;
-  auto flush_plain = [&] { std::fwrite(plain, 1, static_cast<std::size_t>(cursor - plain), stream); };
+  auto flush_plain = [&] { line.add(plain, static_cast<std::size_t>(cursor - plain)); };
   while (*cursor != '\0') {
     if (cursor[0] != '%') {
       ++cursor;
@@ -22,7 +23,7 @@ void write_message(std::FILE* stream, const char* format, const char* const* arg
       plain = ++cursor;
     } else if (cursor[1] == 's' && next_argument < argument_count) {
       flush_plain();
-      std::fputs(arguments[next_argument++], stream);
+      line.add(arguments[next_argument++]);
       cursor += 2;
       plain = cursor;
     } else {

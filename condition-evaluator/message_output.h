@@ -3,11 +3,11 @@
 // replaced, in order, and "%%" gives "%"; anything else is written as it stands.
 #pragma once
 
-#include <cstdio>
+#include "whole_line.h"
 
 namespace condition_evaluator {
 
-void write_message(std::FILE* stream, const char* format, const char* const* arguments,
+void write_message(platform::whole_line& line, const char* format, const char* const* arguments,
                    int argument_count);
 
 }  // namespace condition_evaluator

@@ -14,9 +14,12 @@ void (*syntax_error_exit)() = nullptr;
 
 void syntax_error(const char* format, const char* argument) {
   const char* name = arg_vector != nullptr && arg_vector[0] != nullptr ? arg_vector[0] : "";
-  std::fputs(name, stderr);
-  std::fputs(": ", stderr);
-  write_message(stderr, format, &argument, argument != nullptr ? 1 : 0);
+  // The whole diagnostic in one write, so that it never interleaves with another process's.
+  platform::whole_line line(stderr);
+  line.add(name);
+  line.add(": ", 2);
+  write_message(line, format, &argument, argument != nullptr ? 1 : 0);
+  line.finish();
   std::fflush(stderr);
   if (syntax_error_exit != nullptr) syntax_error_exit();
   std::exit(1);

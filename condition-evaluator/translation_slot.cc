@@ -2,6 +2,7 @@
 #include "translation_slot.h"
 
 #include "quillmsg.h"
+#include "text_domain_binding.h"
 
 namespace condition_evaluator {
 
@@ -15,6 +16,7 @@ constexpr int messages_category = -1;
 const char* translated(message_site& site) {
   translation_slot& slot = site.slot;
   if (slot.translation == nullptr || slot.counter != quillmsg::_nl_msg_cat_cntr) {
+    bind_text_domain_once();
     slot.translation = quillmsg::dcgettext__(nullptr, site.message, messages_category);
     slot.counter = quillmsg::_nl_msg_cat_cntr;
   }

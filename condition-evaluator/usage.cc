@@ -38,8 +38,10 @@ void show_usage(int status) {
   // Without an entry 0 there is no invocation name to show; the command name stands in.
   const char* name = invocation_name != nullptr ? invocation_name : command_name;
   const char* const names[] = {name, name};
-  write_message(stdout, translated(usage_forms), names, 2);
-  for (message_site& block : usage_blocks) write_message(stdout, translated(block), nullptr, 0);
+  platform::whole_line help(stdout);
+  write_message(help, translated(usage_forms), names, 2);
+  for (message_site& block : usage_blocks) write_message(help, translated(block), nullptr, 0);
+  help.finish();
   std::puts(translated(report_bugs));
   std::exit(status);
 }

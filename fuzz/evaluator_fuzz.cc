@@ -15,7 +15,6 @@
 #include "fuzz_input.h"
 #include "quiet_diagnostics.h"
 #include "quillcore.h"
-#include "stack_room.h"
 #include "syntax_error.h"
 
 namespace {
@@ -52,7 +51,6 @@ std::vector<char*> vector_of(std::vector<std::string>& texts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::reserve_stack_room();
   quillcore::get_dbcs_lead();
   quillcore::set_program_name("test");
   fuzzing::silence_standard_error();

@@ -179,6 +179,7 @@ void _nl_load_domain(catalogue_entry* entry) {
   catalogue->translations = at(header_word(4));
   catalogue->hash_size = header_word(5);
   catalogue->hash_table = at(header_word(6));
+  catalogue->details = nullptr;
   if (header_word(1) != 0 || !offsets_in_file || !tables_fit(*catalogue)) {
     std::free(catalogue);
     std::free(bytes);

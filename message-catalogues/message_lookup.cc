@@ -67,11 +67,11 @@ struct lookup_scope {
   }
 };
 
-const char* translation_in(catalogue_entry* entry, const char* msgid) {
-  const char* translation = find_message(entry, msgid);
+const char* translation_in(catalogue_entry* entry, const message_request& request) {
+  const char* translation = find_translation(entry, request);
   for (catalogue_entry** fallback = entry->fallbacks; translation == nullptr && *fallback != nullptr;
        ++fallback) {
-    translation = find_message(*fallback, msgid);
+    translation = find_translation(*fallback, request);
   }
   return translation;
 }
@@ -205,11 +205,11 @@ void write_file_name(char* out, const char* category_text, const char* domain) {
   std::strcpy(stpcpy(out, domain), ".mo");
 }
 
-// Tries the locales of the list at *untried in turn, as far as one translates msgid, and moves
+// Tries the locales of the list at *untried in turn, as far as one translates the message, and moves
 // *untried past those tried (null once "C", "POSIX" or the end of the list is reached). With
 // record, what each locale gives is kept in the memo.
 const char* try_locales(const char** untried, const char* directory, const char* category_text,
-                        const char* domain, const char* msgid, bool record) {
+                        const char* domain, const message_request& request, bool record) {
   if (*untried == nullptr) return nullptr;
   scratch_text file_name(file_name_size(category_text, domain));
   if (file_name.data() == nullptr) {
@@ -245,7 +245,7 @@ const char* try_locales(const char** untried, const char* directory, const char*
     catalogue_entry* entry = _nl_find_domain(directory, locale.data(), file_name.data());
     if (record) remember_locale(entry);
     if (entry == nullptr) continue;
-    if (const char* translation = translation_in(entry, msgid)) return translation;
+    if (const char* translation = translation_in(entry, request)) return translation;
   }
 }
 
@@ -259,12 +259,18 @@ const char* category_name(int category) {
 }
 
 const char* dcgettext__(const char* domain, const char* msgid, int category) {
+  return lookup_message({msgid, msgid, nullptr, 0, domain}, category);
+}
+
+const char* lookup_message(const message_request& asked, int category) {
   lookup_scope scope;
   const char* category_text = category_name(category);
   const locale_environment environment = read_locale_environment(category_text);
   ensure_default_directory(environment.root);
-  if (msgid == nullptr) return nullptr;
-  if (domain == nullptr) domain = _nl_current_default_domain;
+  if (asked.key == nullptr) return nullptr;
+  const char* domain = asked.domain != nullptr ? asked.domain : _nl_current_default_domain;
+  const message_request request{asked.key, asked.msgid, asked.msgid_plural, asked.n, domain};
+  const char* msgid = untranslated(request);
 
   const text_binding* binding = find_binding(domain);
   lookup_directory directory{nullptr, _nl_default_dirname};
@@ -291,16 +297,17 @@ const char* dcgettext__(const char* domain, const char* msgid, int category) {
       whole_directory = prefixed;
     }
     const char* translation =
-        try_locales(&locales, whole_directory, category_text, domain, msgid, false);
+        try_locales(&locales, whole_directory, category_text, domain, request, false);
     return translation != nullptr ? translation : msgid;
   }
 
   const char* translation = nullptr;
   for (std::size_t i = 0; translation == nullptr && i < memo.entry_count; ++i) {
-    translation = find_message(memo.entries[i], msgid);
+    translation = find_translation(memo.entries[i], request);
   }
   if (translation == nullptr) {
-    translation = try_locales(&memo.untried, memo.directory, category_text, domain, msgid, true);
+    translation =
+        try_locales(&memo.untried, memo.directory, category_text, domain, request, true);
   }
   // The catalogues loaded and the alias files read by this lookup are the memo's own.
   memo.counter = _nl_msg_cat_cntr;

@@ -50,6 +50,53 @@ QUILLMSG_API const char* textdomain(const char* name);
 // existing binding is kept).
 QUILLMSG_API const char* bindtextdomain(const char* domain, const char* dir);
 
+// ---- Plural forms, contexts and character sets --------------------------------------------
+
+// The translation of a message with a count: msgid is the singular, msgid_plural the plural
+// English text, and the catalogue entry "msgid NUL msgid_plural" holds one translation per form.
+// The form comes from the catalogue header's "Plural-Forms: nplurals=N; plural=EXPR;", EXPR a C
+// expression over n, parsed once per catalogue. Without a catalogue entry, or without a
+// Plural-Forms field in the catalogue's header: msgid when n is 1, else msgid_plural. When the
+// field does not parse (nesting deeper than 32 levels included), the expression divides by zero
+// or gives an index at or beyond nplurals or beyond the forms present, the Germanic rule
+// (n != 1) picks the form instead; when that form is missing too, the English text comes back.
+// A null msgid gives null; a null msgid_plural makes it a singular lookup.
+QUILLMSG_API const char* ngettext(const char* msgid, const char* msgid_plural, unsigned long n);
+// As ngettext, in domain (null: the default domain).
+QUILLMSG_API const char* dngettext(const char* domain, const char* msgid,
+                                   const char* msgid_plural, unsigned long n);
+// As dngettext, for the category number (as dcgettext).
+QUILLMSG_API const char* dcngettext(const char* domain, const char* msgid,
+                                    const char* msgid_plural, unsigned long n, int category);
+
+// The translation of msgid in context, from the catalogue entry "context 0x04 msgid", so that
+// one English text may have several translations. Without one, msgid itself (never the joined
+// entry name); a null context is a lookup without one, a null msgid gives null.
+QUILLMSG_API const char* pgettext(const char* context, const char* msgid);
+QUILLMSG_API const char* dpgettext(const char* domain, const char* context, const char* msgid);
+QUILLMSG_API const char* dcpgettext(const char* domain, const char* context, const char* msgid,
+                                    int category);
+// Plural messages in a context: the entry "context 0x04 msgid NUL msgid_plural", its forms
+// chosen as for ngettext.
+QUILLMSG_API const char* npgettext(const char* context, const char* msgid,
+                                   const char* msgid_plural, unsigned long n);
+QUILLMSG_API const char* dnpgettext(const char* domain, const char* context, const char* msgid,
+                                    const char* msgid_plural, unsigned long n);
+QUILLMSG_API const char* dcnpgettext(const char* domain, const char* context, const char* msgid,
+                                     const char* msgid_plural, unsigned long n, int category);
+
+// Every answer is converted from the catalogue's character set (its header's "Content-Type: ...;
+// charset=X") to the set of the caller's LC_CTYPE locale (nl_langinfo(CODESET) after setlocale),
+// or to the set bound here for the domain. The C and POSIX locales, a locale without a set and
+// a catalogue that names none give the catalogue's own bytes. A catalogue is converted once per
+// target set, at its first use, and kept, so later lookups neither convert nor allocate. A text
+// that cannot be converted whole gives the untranslated message.
+//
+// Names codeset as the set to convert domain's translations to and returns the stored name; a
+// null codeset only queries (null when none is bound). Null when domain is null or empty, or
+// storage is exhausted. The text returned stays valid until the domain's set is bound again.
+QUILLMSG_API const char* bind_textdomain_codeset(const char* domain, const char* codeset);
+
 // The implementations behind the public functions above; they behave exactly alike.
 QUILLMSG_API const char* gettext__(const char* msgid);
 QUILLMSG_API const char* dgettext__(const char* domain, const char* msgid);
@@ -72,6 +119,9 @@ struct loaded_catalogue {
   const unsigned char* translations;  // string_count descriptors of their translations
   std::uint32_t hash_size;
   const unsigned char* hash_table;    // hash_size slots: 0 empty, k names pair k-1
+  // What lookups derive from the catalogue once: its plural rule, its character set and its
+  // translations converted to other sets. Null until first needed.
+  struct catalogue_details* details;
 };
 
 // One catalogue path ever considered. The cache is a list sorted by descending file_name.

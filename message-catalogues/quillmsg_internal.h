@@ -80,6 +80,51 @@ std::uint32_t catalogue_hash(const char* text);
 // The translation of identifier in the entry's catalogue (loading it when undecided), or null.
 const char* find_message(catalogue_entry* entry, const char* identifier);
 
+inline constexpr std::uint32_t no_message = UINT32_MAX;
+
+// The index of the pair whose identifier is identifier, or no_message. With plural_entry, an
+// identifier "identifier NUL plural message" counts as well (with the hash table; the
+// bisection compares up to the first NUL in any case).
+std::uint32_t message_index(const loaded_catalogue& c, const char* identifier, bool plural_entry);
+
+// The translation of pair index, with its length (all its forms, without the last NUL).
+const char* translation_of(const loaded_catalogue& c, std::uint32_t index, std::uint32_t* length);
+
+// One lookup as the public functions ask it.
+struct message_request {
+  const char* key;           // the identifier searched: msgid, or context 0x04 msgid
+  const char* msgid;         // the answer without a translation
+  const char* msgid_plural;  // null for a singular lookup
+  unsigned long n;           // the count that selects a plural form
+  const char* domain;        // whose codeset binding applies
+};
+
+// What the caller gets when no translation can be shown: msgid, or for a plural lookup msgid
+// when n is 1 and msgid_plural otherwise.
+inline const char* untranslated(const message_request& request) {
+  if (request.msgid_plural == nullptr || request.n == 1) return request.msgid;
+  return request.msgid_plural;
+}
+
+// The answer of the entry's catalogue (loaded when undecided): the translation, its form for
+// n, converted to the target character set; the untranslated message when the catalogue holds
+// the message but cannot show it (a form missing, text that cannot be converted); null when
+// the catalogue has no such message.
+const char* find_translation(catalogue_entry* entry, const message_request& request);
+
+// The lookup behind every public message function; request.key null gives null.
+const char* lookup_message(const message_request& request, int category);
+
+// ---- Character sets ----------------------------------------------------------------------------
+
+// The character set named by bind_textdomain_codeset for domain, or null.
+const char* bound_codeset(const char* domain);
+
+// The set that translations of domain are converted to: the bound one, else the codeset of the
+// LC_CTYPE locale; null when they pass through unconverted (the C and POSIX locales, a locale
+// that names no set).
+const char* target_codeset(const char* domain);
+
 // A word of a catalogue at p, in the reader's byte order.
 inline std::uint32_t catalogue_word(const unsigned char* p, int swapped) {
   std::uint32_t word;

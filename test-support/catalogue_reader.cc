@@ -43,9 +43,8 @@ class word_source {
     std::uint32_t offset = word(descriptor + 4, what);
     if (static_cast<std::uint64_t>(offset) + length + 1 > bytes_.size())
       throw std::runtime_error(std::string(what) + " string lies outside the file");
+    // A NUL within the length separates a plural entry's messages or forms.
     std::string_view text = bytes_.substr(offset, length);
-    if (text.find('\0') != std::string_view::npos)
-      throw std::runtime_error(std::string(what) + " string holds a NUL within its length");
     if (bytes_[offset + length] != '\0')
       throw std::runtime_error(std::string(what) + " string lacks its terminating NUL");
     return std::string(text);

@@ -21,8 +21,8 @@ struct catalogue_contents {
 };
 
 // Parses a catalogue image. Throws std::runtime_error saying what is wrong when the file is
-// short, has another magic, or has a table, string or terminating NUL outside the file, or a
-// string whose recorded length does not reach its first NUL.
+// short, has another magic, or has a table, string or terminating NUL outside the file. A string
+// may hold NULs within its length: those of plural entries separate their texts.
 catalogue_contents read_catalogue(std::string_view bytes);
 catalogue_contents read_catalogue_file(const std::string& path);
 

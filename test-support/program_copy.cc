@@ -98,6 +98,14 @@ bool read_dynamic_strings(const std::string& image, dynamic_strings& strings) {
   return true;  // statically linked: nothing to find
 }
 
+// A program that carries the package's code loads only the system's libraries, which the copy
+// finds where the original does.
+bool needs_package_library(const dynamic_strings& strings) {
+  for (const std::string& name : strings.needed)
+    if (name.rfind("libquill", 0) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 program_copy::program_copy(const std::string& program) {
@@ -151,7 +159,7 @@ program_copy::program_copy(const std::string& program) {
       }
       std::memset(image.data() + strings.run_path_offset, 0, strings.run_path.size());
       std::memcpy(image.data() + strings.run_path_offset, directory_.data(), directory_.size());
-    } else if (source == program) {
+    } else if (source == program && needs_package_library(strings)) {
       failure_ = program + " has no run path to point at the copied libraries";
       break;
     }

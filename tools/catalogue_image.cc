@@ -60,6 +60,8 @@ std::vector<std::uint32_t> fill_hash_table(const std::vector<message_pair>& pair
 
 std::uint32_t catalogue_hash(std::string_view text) {
   std::uint32_t h = 0;
+  // Readers hash the identifier as a C text, so a plural entry by its singular message alone.
+  text = text.substr(0, text.find('\0'));
   for (char c : text) {
     h = (h << 4) + static_cast<unsigned char>(c);
     std::uint32_t g = h & 0xf0000000u;

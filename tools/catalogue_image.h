@@ -20,7 +20,8 @@ struct image_options {
   bool hash_table = true;       // false writes a hash size of 0: readers search by bisection
 };
 
-// The hash by which readers find an identifier's first slot and step.
+// The hash by which readers find an identifier's first slot and step: that of the text up to its
+// first NUL.
 std::uint32_t catalogue_hash(std::string_view text);
 
 // The number of hash slots for `pair_count` pairs: the smallest prime that is at least

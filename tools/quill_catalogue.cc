@@ -164,7 +164,7 @@ int compile(const command_line& line) {
   }
   std::vector<message_pair> pairs;
   for (translation_entry& entry : catalogue_entries(read.entries))
-    pairs.push_back({std::move(entry.message), std::move(entry.translation)});
+    pairs.push_back({catalogue_identifier(entry), std::move(entry.translation)});
   std::optional<std::string> image = build_catalogue_image(std::move(pairs), line.image);
   if (!image) {
     std::fprintf(stderr, "%s: %s: the catalogue would not fit 32-bit offsets\n", program,
@@ -187,6 +187,15 @@ int compile(const command_line& line) {
   return 0;
 }
 
+// The help and the version are the whole output of their runs: a failed write of them is told,
+// and the run fails, rather than exiting 0 with nothing shown.
+int finish_standard_output() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(errno != 0 ? errno : EIO));
+  return status_bad_input;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,10 +208,10 @@ int main(int argc, char** argv) {
   switch (parsed.what) {
     case request::help:
       std::fputs(help_text, stdout);
-      return 0;
+      return finish_standard_output();
     case request::version:
       std::printf("%s (quillkit) %s\n", program, QUILL_VERSION);
-      return 0;
+      return finish_standard_output();
     case request::compile:
       break;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "program_runs.h"
+#include "write_recorder.h"
 
 namespace program_tests {
 namespace {
@@ -110,18 +111,107 @@ TEST(Expression, BothSidesAreAlwaysParsed) {
   });
 }
 
-// 100,000 levels take about 1 MB of arguments, half of what a process may receive, and more
-// stack than the usual 8 MiB limit leaves the recursive grammar.
+// The operands of an expression nested `depth` levels deep around a true string.
+std::vector<std::string> nested(std::size_t depth) {
+  std::vector<std::string> operands(depth, "(");
+  operands.push_back("x");
+  operands.insert(operands.end(), depth, ")");
+  return operands;
+}
+
+// 100,000 levels take about 1 MB of arguments, half of what a process may receive under the
+// usual 8 MiB stack limit.
 TEST(Expression, DeepNestingIsEvaluatedNotOverflowed) {
-  constexpr std::size_t depth = 100000;
   std::vector<std::string> argv{"test"};
-  argv.insert(argv.end(), depth, "(");
-  argv.push_back("x");
-  argv.insert(argv.end(), depth, ")");
+  for (const std::string& operand : nested(100000)) argv.push_back(operand);
   test_support::process_result result = run(argv);
   ASSERT_TRUE(result.exited) << "killed by signal " << result.signal;
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
+}
+
+// A stack limit the program cannot raise, set as a shell's ulimit sets it for its child: the
+// depth the argument space allows is still evaluated, never a signal.
+TEST(Expression, DeepNestingFitsUnderAHardStackLimit) {
+  struct row {
+    int stack_kib;
+    std::size_t depth;
+    std::vector<std::string> around;  // operands before the nesting
+    int status;
+  } rows[] = {
+      {8192, 60000, {}, 0},
+      {1024, 10000, {}, 0},
+      {1024, 10000, {"!"}, 1},
+      {1024, 10000, {"", "-o"}, 0},
+  };
+  for (const row& r : rows) {
+    std::string limit = std::to_string(r.stack_kib);
+    std::vector<std::string> argv{
+        "/bin/sh", "-c",
+        "ulimit -Ss " + limit + " && ulimit -Hs " + limit + " || exit 125; exec \"$0\" \"$@\"",
+        std::string(QUILL_PROGRAM_DIR) + "/test"};
+    argv.insert(argv.end(), r.around.begin(), r.around.end());
+    for (const std::string& operand : nested(r.depth)) argv.push_back(operand);
+    test_support::process_result result = run_file("/bin/sh", argv);
+    if (result.exited && result.status == 125) GTEST_SKIP() << "cannot lower the stack limit";
+    std::string where = std::to_string(r.depth) + " levels under " + limit + " KiB";
+    ASSERT_TRUE(result.exited) << where << ": killed by signal " << result.signal;
+    EXPECT_EQ(result.status, r.status) << where;
+    EXPECT_EQ(result.err, "") << where;
+  }
+}
+
+// Long chains of "-a", "-o" and "!" are read in a loop as well.
+TEST(Expression, LongChainsAreEvaluated) {
+  std::vector<std::string> ands{"test", "x"}, ors{"test", ""}, mixed{"test"};
+  for (int i = 0; i < 60000; ++i) {
+    ands.insert(ands.end(), {"-a", "x"});
+    ors.insert(ors.end(), {"-o", ""});
+  }
+  // ! ( ! ! ( ... ! "" ) ): every level but the outermost is negated twice.
+  for (int i = 0; i < 30000; ++i) mixed.insert(mixed.end(), {"!", "(", "!"});
+  mixed.push_back("");
+  mixed.insert(mixed.end(), 30000, ")");
+  struct row {
+    const std::vector<std::string>* argv;
+    int status;
+  } rows[] = {{&ands, 0}, {&ors, 1}, {&mixed, 1}};
+  for (const row& r : rows) {
+    test_support::process_result result = run(*r.argv);
+    ASSERT_TRUE(result.exited) << "killed by signal " << result.signal;
+    EXPECT_EQ(result.status, r.status) << r.argv->size() << " operands";
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// Parallel jobs share one standard error: a diagnostic must reach it in one write.
+TEST(Expression, ASyntaxMessageIsOneWrite) {
+  const std::string long_operand(5000, 'y');
+  struct row {
+    std::vector<std::string> argv;
+    std::string err;
+    bool whole;  // in one write; otherwise only the bytes and their order count
+  } rows[] = {
+      {{"test", "x", "y", "z"}, "test: y: binary operator expected\n", true},
+      {{"test", "(", "a", "b", "c"}, "test: ')' expected, found b\n", true},
+      {{"test", "5x", "-eq", "5"}, "test: integer expression expected before -eq\n", true},
+      {{"test", "x", long_operand, "z"}, "test: " + long_operand + ": binary operator expected\n",
+       false},
+  };
+  for (const row& r : rows) {
+    test_support::write_recorder recorder;
+    test_support::process_result result =
+        run(r.argv, {}, "", [&recorder] { recorder.attach_as(2); });
+    ASSERT_TRUE(result.exited) << describe_run(r.argv, result);
+    EXPECT_EQ(result.status, 1);
+    std::vector<std::string> writes = recorder.writes();
+    std::string joined;
+    for (const std::string& piece : writes) joined += piece;
+    EXPECT_EQ(joined, r.err);
+    if (r.whole) {
+      EXPECT_EQ(writes.size(), 1u) << r.err;
+    }
+  }
 }
 
 TEST(Expression, EverySyntaxMessage) {

@@ -44,6 +44,8 @@ class FilePredicates : public ::testing::Test {
     make_file("new", "", 0644, 1000000100);
     make_file("same-as-new", "", 0644, 1000000100);
     make_file("half-a-second-after-new", "", 0644, 1000000100, 500000000);
+    make_file("a-nanosecond-after-new", "", 0644, 1000000100, 1);
+    make_file("a-second-before-new-and-a-half", "", 0644, 1000000099, 900000000);
     for (int mode : {0400, 0040, 0004, 0200, 0020, 0002, 0100, 0010, 0001, 0755, 0644, 0477})
       make_file(mode_name(mode), "", mode);
   }
@@ -267,8 +269,15 @@ TEST_F(FilePredicates, FileComparisons) {
       {{"new", "-ot", "old"}, 1, "not older"},
       {{"new", "-nt", "same-as-new"}, 1, "equal times are not newer"},
       {{"new", "-ot", "same-as-new"}, 1, "nor older"},
-      {{"half-a-second-after-new", "-nt", "new"}, 1, "times are compared in whole seconds"},
-      {{"new", "-ot", "half-a-second-after-new"}, 1, "in both directions"},
+      {{"half-a-second-after-new", "-nt", "new"}, 0, "half a second later is newer"},
+      {{"new", "-ot", "half-a-second-after-new"}, 0, "and the earlier file older"},
+      {{"new", "-nt", "half-a-second-after-new"}, 1, "not newer within the same second"},
+      {{"half-a-second-after-new", "-ot", "new"}, 1, "nor older"},
+      {{"a-nanosecond-after-new", "-nt", "new"}, 0, "one nanosecond counts"},
+      {{"half-a-second-after-new", "-nt", "a-nanosecond-after-new"}, 0,
+       "nanoseconds compared within the same second"},
+      {{"a-second-before-new-and-a-half", "-ot", "new"}, 0,
+       "the seconds decide before the nanoseconds"},
       {{"new", "-nt", "missing"}, 1, "a missing right file makes -nt false"},
       {{"missing", "-ot", "new"}, 1, "a missing left file makes -ot false"},
       {{"-f", "regular", "-a", "new", "-nt", "old"}, 0, "file tests in the grammar"},

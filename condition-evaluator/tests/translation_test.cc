@@ -1,5 +1,6 @@
 // The program's messages through the German catalogue that the build compiles, and the
 // English identifiers when no catalogue answers.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "program_runs.h"
 #include "catalogue_compiler.h"
 #include "file_open_watch.h"
+#include "generated_locale.h"
 #include "quillmsg.h"
 #include "temporary_directory.h"
 
@@ -64,6 +66,28 @@ TEST(Translation, MessagesComeFromTheGermanCatalogue) {
   }
 }
 
+// The German catalogue is UTF-8; a terminal set to ISO-8859-1 gets its messages in that set,
+// while a locale without a set of its own (C, with LANGUAGE naming the catalogue) gets the
+// catalogue's bytes.
+TEST(Translation, MessagesComeInTheLocalesCharacterSet) {
+  test_support::temporary_directory scratch;
+  const std::string locales = scratch.file("locales");
+  const std::string why_not = test_support::generate_locale(locales, "de_DE", "ISO-8859-1");
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
+  const std::string latin1[] = {german_catalogues, "LOCPATH=" + locales,
+                                "LANG=de_DE.ISO-8859-1"};
+  const std::vector<std::string> env(std::begin(latin1), std::end(latin1));
+  test_support::process_result bracket = run({"[", "a", "b"}, env);
+  EXPECT_EQ(bracket.err, "[: \xbb]\xab fehlt\n") << describe_run({"[", "a", "b"}, bracket);
+  test_support::process_result help = run({"test"}, env);
+  EXPECT_NE(help.out.find("die L\xe4nge von ZEICHENKETTE ist null\n"), std::string::npos)
+      << help.out;
+  EXPECT_EQ(help.out.find("\xc3"), std::string::npos) << "no UTF-8 left in the help";
+  test_support::process_result c_locale =
+      run({"[", "a", "b"}, {german_catalogues, "LOCPATH=" + locales, "LANG=C", "LANGUAGE=de"});
+  EXPECT_EQ(c_locale.err, "[: »]« fehlt\n");
+}
+
 TEST(Translation, HelpIsTranslatedButTheBannerIsNot) {
   test_support::process_result result = run({"test"}, {german_catalogues, "LANGUAGE=de"});
   EXPECT_EQ(result.status, 0);
@@ -105,6 +129,10 @@ class planted_directory {
   const std::string& path() const { return root.path(); }
   // What the runs since the last call opened here.
   std::vector<std::string> opened() { return watch->opened(); }
+  // Puts a further file into the watched folder.
+  void write_file(const std::string& name, const std::string& contents) {
+    root.write(name, contents);
+  }
 
  private:
   test_support::temporary_directory root;
@@ -157,6 +185,47 @@ void check_own_catalogues_answer(const std::string& program_folder) {
   EXPECT_EQ(chosen.err, "test: ALL GOOD\n");
   EXPECT_EQ(planted.opened(),
             std::vector<std::string>{planted.path() + "/de/LC_MESSAGES/quillkit.mo"});
+}
+
+// Most runs print nothing, and shell scripts make many of them: such a run looks for no
+// catalogue and reads no zone file, though the environment names both (in a watched folder).
+// A run that prints a message shows that the watch sees what the program opens.
+TEST(Translation, ARunThatPrintsNothingOpensNoCatalogueAndNoZoneFile) {
+  planted_directory planted;
+  const std::string zone = planted.path() + "/zone";
+  test_support::temporary_directory files;
+  const std::string readable = files.write("readable", "x");
+  const std::vector<std::string> env = {"FERRINLOCALEDIR=" + planted.path(), "LANGUAGE=de",
+                                        "TZ=:" + zone};
+  planted.write_file("zone", "not a zone, and never read\n");
+  planted.opened();
+  struct silent_case {
+    std::vector<std::string> argv;
+    int status;
+    const char* shows;
+  };
+  const std::vector<silent_case> cases = {
+      {{"test", "-n", "x"}, 0, "a string test"},
+      {{"test", "1", "-lt", "2", "-a", "!", "a", "=", "b"}, 0, "integers and connectives"},
+      {{"[", "x", "]"}, 0, "the bracket form"},
+      {{"[", "x"}, 1, "a bracket form cut short ends without a message"},
+      {{"test", "-f", "/nonexistent/file"}, 1, "a file test"},
+      {{"test", "-r", readable, "-a", "-w", readable}, 0, "permissions, which may ask for groups"},
+      {{"test", readable, "-nt", readable}, 1, "modification times"},
+  };
+  for (const silent_case& row : cases) {
+    test_support::process_result result = run(row.argv, env);
+    std::string where = std::string(row.shows) + "\n" + describe_run(row.argv, result);
+    EXPECT_EQ(result.status, row.status) << where;
+    EXPECT_EQ(result.out, "") << where;
+    EXPECT_EQ(result.err, "") << where;
+    EXPECT_EQ(planted.opened(), std::vector<std::string>{}) << where;
+  }
+  test_support::process_result message = run({"test", "x", "y"}, env);
+  EXPECT_EQ(message.err, "test: ALL GOOD\n") << describe_run({"test", "x", "y"}, message);
+  const std::vector<std::string> opened = planted.opened();
+  EXPECT_NE(std::find(opened.begin(), opened.end(), planted.path() + "/de/LC_MESSAGES/quillkit.mo"),
+            opened.end());
 }
 
 TEST(Translation, TheBuiltProgramReadsTheBuildsCataloguesNeverTheWorkingDirectorys) {

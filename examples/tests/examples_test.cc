@@ -1,4 +1,5 @@
-// The option-scanning example repeat and the translated example hello, run as programs.
+// The option-scanning example repeat and the translated examples hello and files, run as
+// programs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +94,18 @@ TEST(Hello, GreetsInTheLanguageOfTheEnvironment) {
       {{"hello"}, {}, 0, "Hello, world!\nHave a nice day.\n", "", "no language chosen"},
       {{"hello"}, {"LANGUAGE=de", "HELLO_LOCALEDIR=/nonexistent"}, 0,
        "Hello, world!\nHave a nice day.\n", "", "no catalogues in the directory given"},
+  });
+}
+
+TEST(Files, CountsInTheFormsOfTheLanguage) {
+  run_cases(EXAMPLE_FILES, {
+      {{"files"}, {}, 0, "0 files\n1 file\n2 files\n5 files\n21 files\nDone\n", "",
+       "English: the singular for 1 alone"},
+      {{"files"}, {"LANGUAGE=de"}, 0,
+       "0 Dateien\n1 Datei\n2 Dateien\n5 Dateien\n21 Dateien\nFertig gezählt.\n", "",
+       "German from the example's own catalogue, with its context entry"},
+      {{"files", "1", "3"}, {"LANGUAGE=fr"}, 0, "1 file\n3 files\nDone\n", "",
+       "no catalogue for the language: English"},
   });
 }
 

@@ -66,6 +66,30 @@ void compile_catalogue(const std::string& path, const message_list& messages,
   std::filesystem::remove(path + ".trn");
 }
 
+std::vector<std::uint32_t> hash_slots_for(const message_list& pairs) {
+  auto is_prime = [](std::uint32_t v) {
+    for (std::uint32_t d = 2; d * d <= v; ++d)
+      if (v % d == 0) return false;
+    return v > 1;
+  };
+  std::uint32_t size = 2 * static_cast<std::uint32_t>(pairs.size()) + 3;
+  while (!is_prime(size)) ++size;
+  std::vector<std::uint32_t> slots(size, 0);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    std::uint32_t h = 0;
+    for (unsigned char c : pairs[k].first) {
+      if (c == 0) break;
+      h = (h << 4) + c;
+      if (std::uint32_t g = h & 0xf0000000u) h = (h ^ (g >> 24)) ^ g;
+    }
+    std::uint32_t index = h % size;
+    const std::uint32_t step = 1 + h % (size - 2);
+    while (slots[index] != 0) index = (index + step) % size;
+    slots[index] = static_cast<std::uint32_t>(k + 1);
+  }
+  return slots;
+}
+
 std::uint32_t header_word(const std::string& image, int index) {
   std::uint32_t magic, word;
   std::memcpy(&magic, image.data(), 4);

@@ -37,6 +37,11 @@ struct catalogue_image {
   std::string bytes() const;
 };
 
+// A hash table for the pairs (in their order), of a prime size above twice their number: each
+// identifier hashed up to its first NUL (so a plural entry by its singular message), placed by
+// double hashing.
+std::vector<std::uint32_t> hash_slots_for(const message_list& pairs);
+
 // Header words of an image: 0 magic, 1 revision, 2 count, 3 ids, 4 translations, 5 hash size,
 // 6 hash offset.
 std::uint32_t header_word(const std::string& image, int index);

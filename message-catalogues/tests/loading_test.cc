@@ -267,6 +267,69 @@ TEST(CatalogueLoading, RejectsDamagedFilesWithoutReadingOutsideThem) {
   }
 }
 
+// A catalogue searched often is searched through an index of the library's own, made from the
+// file table's answers: the answers stay the table's, also where the table gives the second of
+// two equal identifiers, cannot reach one, or holds one that no text spells (a NUL inside it).
+TEST(CatalogueSearch, ManySearchesGiveTheFileTablesAnswersAsTheFirstDid) {
+  test_support::temporary_directory dir;
+  // Seven slots: "a" (97) starts at slot 6, "b" (98) at 0, "c" (99) at 1 (empty), and "p"
+  // (112) at 0, then steps by 3 to the empty slot 3.
+  const message_list pairs = {
+      {"a", "A"}, {"b", "B"}, {"a", "second A"}, {"c", "C"}, {std::string("p\0q", 3), "PQ"}};
+  catalogue_image image{pairs, {2, 0, 0, 0, 0, 0, 3}, 0, false};
+  const std::vector<std::pair<const char*, std::string>> expected = {
+      {"a", "second A"}, {"b", "B"}, {"c", "<none>"}, {"p", "<none>"}, {"q", "<none>"},
+      {"", "<none>"},    {"ab", "<none>"}};
+  for (bool swapped : {false, true}) {
+    image.swapped = swapped;
+    write_file(dir.file("c.mo"), image.bytes());
+    loaded_file file(dir.file("c.mo"));
+    ASSERT_TRUE(file.accepted());
+    for (int round = 0; round < 40; ++round) {
+      for (const auto& [identifier, translation] : expected) {
+        ASSERT_EQ(file.find(identifier), translation)
+            << "\"" << identifier << "\", round " << round << (swapped ? ", swapped" : "");
+      }
+    }
+  }
+}
+
+// A damaged file may make an identifier of the header's first bytes (the magic number, ended by
+// the revision's zero bytes); the file's table finds it, and so it is found however often.
+TEST(CatalogueSearch, AnIdentifierAtTheFilesStartIsFoundHoweverOften) {
+  test_support::temporary_directory dir;
+  catalogue_image image{{{"abcd", "found"}}, std::vector<std::uint32_t>(7, 0), 0, false};
+  const std::string magic = image.bytes().substr(0, 4);
+  image.hash_slots[quillmsg::catalogue_hash(magic.c_str()) % 7] = 1;
+  std::string bytes = image.bytes();
+  set_word(bytes, 28, 4);  // the identifier's length
+  set_word(bytes, 32, 0);  // and its place: the magic number
+  write_file(dir.file("c.mo"), bytes);
+  loaded_file file(dir.file("c.mo"));
+  ASSERT_TRUE(file.accepted());
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_EQ(file.find(magic.c_str()), "found") << "round " << round;
+    ASSERT_EQ(file.find("abcd"), "<none>") << "round " << round;
+  }
+}
+
+// Catalogues released by their owner may give their addresses to the next ones loaded: what
+// was searched often in one never answers for another.
+TEST(CatalogueSearch, AnotherCatalogueLoadedInAReleasedOnesPlaceGivesItsOwnAnswers) {
+  test_support::temporary_directory dir;
+  for (int generation = 0; generation < 4; ++generation) {
+    const std::string own = "T" + std::to_string(generation);
+    compile_catalogue(dir.file("c.mo"), {{"one", "1" + own}, {"two", "2" + own}});
+    loaded_file file(dir.file("c.mo"));
+    ASSERT_TRUE(file.accepted());
+    for (int round = 0; round < 40; ++round) {
+      ASSERT_EQ(file.find("one"), "1" + own) << "round " << round;
+      ASSERT_EQ(file.find("two"), "2" + own) << "round " << round;
+      ASSERT_EQ(file.find("three"), "<none>") << "round " << round;
+    }
+  }
+}
+
 TEST(CatalogueSearch, AFullHashTableEndsAfterOneProbePerSlot) {
   // Five slots and not one empty: only the probe limit ends the search for a missing text.
   test_support::temporary_directory dir;

@@ -42,6 +42,39 @@ void copy_fields(std::tm* to, const std::tm& from) {
   to->tm_isdst = from.tm_isdst;
 }
 
+// Days from the start of year 0 to the start of `year` (counted from year 0), exact for any
+// year that a tm_year and a month count can name together.
+std::int64_t days_before_year(std::int64_t year) {
+  auto floor_div = [](std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); };
+  return 365 * year + floor_div(year + 3, 4) - floor_div(year + 99, 100) +
+         floor_div(year + 399, 400);
+}
+
+// Seconds from the start of year 0 to the given fields, in 64 bits: every int field value,
+// however far from normalised, stays well inside its range (about 2^57 at most).
+std::int64_t exact_seconds(std::int64_t year, int yday_start, std::int64_t mday, int hour,
+                           int min, int sec) {
+  std::int64_t days = days_before_year(year) + yday_start + mday - 1;
+  return 60 * (60 * (24 * days + hour) + std::int64_t{min}) + sec;
+}
+
+// Whether the requested fields (tm_year, as reduced with the months, the month, and the rest as
+// given) name a time near the found record: the search's answer matches the request up to a
+// leap second when the request lies in the range, and misses it by a multiple of 2^32 seconds
+// when it does not.
+bool near_found_time(std::int64_t year, int month, int mday, int hour, int min, int sec,
+                     const std::tm& found) {
+  const std::int64_t requested_year = year + 1900;
+  const int leap = gregorian_leap(requested_year) ? 1 : 0;
+  const std::int64_t requested =
+      exact_seconds(requested_year, __mon_yday[leap][month], mday, hour, min, sec);
+  const std::int64_t found_seconds =
+      exact_seconds(std::int64_t{found.tm_year} + 1900, found.tm_yday, 1, found.tm_hour,
+                    found.tm_min, found.tm_sec);
+  const std::int64_t difference = requested - found_seconds;
+  return (difference < 0 ? -difference : difference) <= widest_difference;
+}
+
 }  // namespace
 
 // Only the library's own records reach this converter, so the host may fill them directly.
@@ -120,13 +153,11 @@ time_value __mktime_internal(std::tm* tp, time_converter convert, int* offset) {
   }
 
   // The search wraps at 32 bits, so a request outside the range lands on some time; measured
-  // from the requested fields themselves, such a request lies too far from what was found.
-  // The sum is exact in 64 bits; it would be in double too, up to magnitudes far beyond the
-  // limit, so the comparison is the same.
-  std::int64_t dyear = std::int64_t{tp->tm_year} + mon_years - tm.tm_year;
-  std::int64_t dday = 366 * dyear + mday;
-  std::int64_t dsec = 60 * (60 * (24 * dday + hour) + min) + sec_requested;
-  if ((dsec < 0 ? -dsec : dsec) > widest_difference) return failed_time;
+  // exactly from the requested fields themselves, such a request lies a multiple of 2^32
+  // seconds from what was found.
+  if (!near_found_time(std::int64_t{tp->tm_year} + mon_years, month, mday, hour, min,
+                       sec_requested, tm))
+    return failed_time;
 
   copy_fields(tp, tm);
   return t;

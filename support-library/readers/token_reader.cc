@@ -2,21 +2,19 @@
 // a caller's growing buffer, or the whole stream at once into an array of separate copies.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "memory-and-numbers/checked_allocation_internal.h"
 #include "quillcore.h"
+#include "readers/delimiter_set.h"
 #include "readers/reader_support.h"
 #include "stream_buffer.h"
 
 namespace quillcore {
 
 namespace {
-
-// Non-zero for each byte value that is a delimiter of the set last given; all zero (no
-// delimiters) until a set is given.
-unsigned char delimiter_table[256];
 
 // A copy of the text the table was built from, so that a caller may free or reuse its own; null
 // while nothing is remembered.
@@ -42,17 +40,67 @@ void remember_delimiters(const char* delimiters, std::size_t size) {
   std::memcpy(remembered_delimiters, delimiters, size);
 }
 
-void use_delimiters(const char* delimiters) {
-  if (delimiters == nullptr) return;
-  if (remembered_delimiters != nullptr && std::strcmp(remembered_delimiters, delimiters) == 0)
-    return;
-  std::memset(delimiter_table, 0, sizeof delimiter_table);
-  const char* end = delimiters;
-  for (; *end != '\0'; ++end) delimiter_table[static_cast<unsigned char>(*end)] = 1;
-  remember_delimiters(delimiters, static_cast<std::size_t>(end - delimiters) + 1);
+// Sets are a few bytes long and compared at every call, so the loop stays in line.
+bool same_text(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b)
+    if (*a == '\0') return true;
+  return false;
 }
 
-bool is_delimiter(int c) { return delimiter_table[c] != 0; }
+// The set last given; no delimiters until a set is given.
+readers::delimiter_set delimiters_in_use;
+
+void use_delimiters(const char* delimiters) {
+  if (delimiters == nullptr) return;
+  if (remembered_delimiters != nullptr && same_text(remembered_delimiters, delimiters)) return;
+  const std::size_t length = delimiters_in_use.build(delimiters);
+  remember_delimiters(delimiters, length + 1);
+}
+
+bool is_delimiter(int c) { return delimiters_in_use.holds(static_cast<unsigned char>(c)); }
+
+// The bytes of a word up to length (0 to 8) as a mask, without a branch.
+[[gnu::always_inline]] inline std::uint64_t low_bytes(std::size_t length) {
+  std::uint64_t partial = (std::uint64_t{1} << (8 * (length & 7))) - 1;
+  return length >= 8 ? ~std::uint64_t{0} : partial;
+}
+
+// Copies a token of up to 16 bytes, its length random, without a branch on it: the 16 bytes at
+// `to` are read and written back with the token's bytes merged in, so those past the token keep
+// their values. Both ranges hold at least 16 bytes.
+[[gnu::always_inline]] inline void merge_short(char* to, const unsigned char* from,
+                                               std::size_t length) {
+  std::uint64_t source[2], target[2];
+  std::memcpy(source, from, 16);
+  std::memcpy(target, to, 16);
+  const std::uint64_t first = low_bytes(length);
+  const std::uint64_t second = low_bytes(length < 8 ? 0 : length - 8);
+  target[0] = (source[0] & first) | (target[0] & ~first);
+  target[1] = (source[1] & second) | (target[1] & ~second);
+  std::memcpy(to, target, 16);
+}
+
+// The usual case in one pass over the read-ahead: the delimiters before a token, the token, and
+// the delimiter that ends it are all there, and the token fits the buffer without growing it
+// (the collecting loop would grow it only on reaching its size). Returns the token's length, or
+// -1 with nothing consumed when the case is another.
+int read_buffered_token(std::FILE* stream, tokenbuffer* tb) {
+  platform::read_ahead ahead = platform::buffered_input(stream);
+  if (ahead.next == nullptr) return -1;
+  const unsigned char* start = delimiters_in_use.first_other(ahead.next, ahead.end);
+  const unsigned char* p =
+      start == ahead.end ? start : delimiters_in_use.first_after_token_byte(start, ahead.end);
+  if (p == ahead.end) return -1;
+  const std::size_t length = static_cast<std::size_t>(p - start);
+  if (tb->size <= 0 || length >= static_cast<std::size_t>(tb->size)) return -1;
+  if (length <= 16 && tb->size >= 16 && ahead.end - start >= 16)
+    merge_short(tb->buffer, start, length);
+  else
+    std::memcpy(tb->buffer, start, length);
+  tb->buffer[length] = '\0';
+  platform::consume_buffered_input(stream, static_cast<std::size_t>(p + 1 - ahead.next));
+  return static_cast<int>(length);
+}
 
 // Reads past a run of delimiters; returns the first byte after it (consumed), or EOF.
 int skip_delimiters(std::FILE* stream) {
@@ -75,6 +123,7 @@ int skip_delimiters(std::FILE* stream) {
 int read_token(std::FILE* stream, const char* delimiters, tokenbuffer* tb) {
   use_delimiters(delimiters);
   readers::stream_lock lock(stream);
+  if (int length = read_buffered_token(stream, tb); length >= 0) return length;
   int c = skip_delimiters(stream);
 
   char* buffer = tb->buffer;

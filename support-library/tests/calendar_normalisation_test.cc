@@ -173,6 +173,51 @@ TEST(Mktime, RefusesARequestFarBeyondTheRangeInsteadOfFoldingItBack) {
   }
 }
 
+// Fields far from normalised, whose year and day counts cancel out: the day is counted from
+// the requested tm_year, so only an exact count tells a day just past the range from one in it.
+TEST(Mktime, JudgesTheRangeExactlyHoweverTheFieldsNameTheTime) {
+  given_time_zone zone(test_support::utc_zone);
+  const std::int64_t last_day = days_from_civil(2106, 2, 7);  // ends at 06:28:15, the last second
+  struct cancelling_case {
+    int tm_year;
+    std::int64_t day;  // days since 1970 of the date named
+    int hour, minute, second;
+    bool accepted;
+    const char* shows;
+  };
+  const cancelling_case cases[] = {
+      {-50000, days_from_civil(2106, 2, 17), 0, 0, 0, false, "ten days past the range"},
+      {-50000, last_day, 6, 28, 15, true, "the last second"},
+      {-50000, last_day, 6, 28, 16, false, "a second past it"},
+      {-1000000, last_day + 1, 0, 0, 0, false, "the next day, a million years back"},
+      {-5000000, last_day, 0, 0, 0, true, "five million years back"},
+      {-5000000, last_day + 1, 0, 0, 0, false, "and its next day"},
+      {-50000, -1, 23, 59, 59, false, "a second before 1970"},
+      {-50000, 0, 0, 0, 0, true, "the first second"},
+      {40000, last_day, 0, 0, 0, true, "a year after the range, counted back by days"},
+      {40000, last_day + 1, 0, 0, 0, false, "and the day after the range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shows);
+    std::tm tm = request(1900 + c.tm_year, 1, 1, c.hour, c.minute, c.second);
+    std::int64_t mday = c.day - days_from_civil(1900 + std::int64_t{c.tm_year}, 1, 1) + 1;
+    ASSERT_TRUE(mday >= INT_MIN && mday <= INT_MAX);
+    tm.tm_mday = static_cast<int>(mday);
+    const std::tm before = tm;
+    time_value t = quillcore::mktime(&tm);
+    std::int64_t expected = c.day * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
+    if (c.accepted) {
+      EXPECT_EQ(t, static_cast<time_value>(expected));
+      EXPECT_TRUE(normalised(tm, expected, 0, 0));
+    } else {
+      EXPECT_EQ(t, failed_time);
+      EXPECT_TRUE(same_record(tm, before));
+    }
+  }
+  std::tm reported = request(1900 - 50000, 1, 18337414, 0, 0, 0);
+  EXPECT_EQ(quillcore::mktime(&reported), failed_time) << "2106-02-17, as first reported";
+}
+
 // ---- Zones: gaps and folds -------------------------------------------------------------------
 
 int conversions = 0;

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "child_process.h"
 #include "quillcore.h"
+#include "write_recorder.h"
 
 namespace {
 
@@ -77,6 +79,47 @@ TEST(Diagnostics, FlushStandardOutputBeforeAndStandardErrorAfterWriting) {
     (void)!write(2, "|", 1);
   });
   EXPECT_EQ(result.out, "before prog: diagnostic\n| again prog:f:1: at line\n|");
+}
+
+// Parallel jobs share one standard error: each line must reach it in one write, so that lines
+// of different processes never interleave inside a line.
+TEST(Diagnostics, WriteEachLineInOneWrite) {
+  static const std::string longest_whole(4096 - std::strlen("prog: \n"), 'w');
+  static const std::string too_long(10000, 'v');
+  struct row {
+    const char* what;
+    void (*print)();
+    std::string line;
+    bool whole;  // in one write; otherwise only the bytes and their order count
+  } rows[] = {
+      {"error with an error text", [] { quillcore::error(0, ENOENT, "open %s", "x"); },
+       "prog: open x: No such file or directory\n", true},
+      {"error_at_line", [] { quillcore::error_at_line(0, EACCES, "f", 3, "bad %d", 5); },
+       "prog:f:3: bad 5: Permission denied\n", true},
+      {"error that exits", [] { quillcore::error(2, 0, "fatal"); }, "prog: fatal\n", true},
+      {"a line of a whole page", [] { quillcore::error(0, 0, "%s", longest_whole.c_str()); },
+       "prog: " + longest_whole + "\n", true},
+      {"a longer line goes out in pieces, in order",
+       [] { quillcore::error(0, ENOENT, "%s", too_long.c_str()); },
+       "prog: " + too_long + ": No such file or directory\n", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    test_support::write_recorder recorder;
+    auto result = run_in_child([&] {
+      recorder.attach_as(2);
+      quillcore::set_program_name("prog");
+      r.print();
+    });
+    ASSERT_TRUE(result.exited) << test_support::describe(result);
+    std::vector<std::string> writes = recorder.writes();
+    std::string joined;
+    for (const std::string& piece : writes) joined += piece;
+    EXPECT_EQ(joined, r.line);
+    if (r.whole) {
+      EXPECT_EQ(writes.size(), 1u);
+    }
+  }
 }
 
 TEST(Diagnostics, KeepTheRecordedNameByPointer) {

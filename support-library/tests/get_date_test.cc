@@ -188,6 +188,24 @@ TEST(GetDate, FailsOutsideTheRangeOfTheTimeValue) {
   });
 }
 
+// A year count and a day count that cancel out name a date by their sum, which must lie in
+// the range exactly: ten days past its end is refused however far back the years go.
+TEST(GetDate, JudgesTheRangeExactlyWhenYearsAndDaysCancel) {
+  given_time_zone zone(utc_zone);
+  const std::int64_t years_back = test_support::days_from_civil(1970 - 50000, 1, 1);
+  auto days_to = [&](std::int64_t day) {
+    return "50000 years ago " + std::to_string(day - years_back) + " days";
+  };
+  const std::int64_t last_day = test_support::days_from_civil(2106, 2, 7);
+  check_dates(0, {
+      {"50000 years ago 18311847 days", fails, "ten days past the range"},
+      {days_to(last_day + 10), fails, "the same, worked out"},
+      {days_to(last_day + 1), fails, "the day after the range"},
+      {days_to(last_day), u(2106, 2, 7), "the last day of the range"},
+      {days_to(0), 0, "the first day"},
+  });
+}
+
 TEST(GetDate, RetriesADayAwayWhenTheLocalTimeIsOutOfReachButTheZoneIsGiven) {
   {
     given_time_zone zone(berlin_zone);

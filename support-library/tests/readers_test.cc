@@ -192,6 +192,51 @@ TEST(Readtoken, SplitsAtRunsOfDelimitersOnEveryKindOfStream) {
   }
 }
 
+// Texts built from known tokens: every length from 1 to 40, so that tokens start and end at
+// every place within a word of eight bytes; runs of one to three delimiters between them; token
+// bytes around the sign bit and NUL. Sets of one to five distinct bytes, repeated bytes among
+// them, and bytes above 0x7F as delimiters.
+TEST(Readtoken, FindsEveryTokenWhateverItsLengthAndTheSetsSize) {
+  const std::string alphabet = "ab\x00\x7f\x80\x81\xfe\xffz"s;
+  const std::string sets[] = {"\n", " \n", " \n\t", ",;:.", ",;:.!", "  \n\n", "\x80\xff",
+                              "\xff", "a"};
+  for (const std::string& set : sets) {
+    std::string letters;
+    for (char c : alphabet)
+      if (set.find(c) == std::string::npos) letters += c;
+    std::string text;
+    std::vector<std::string> tokens;
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t length = 1; length <= 40; ++length) {
+        std::string token;
+        for (std::size_t i = 0; i < length; ++i) token += letters[(i * 7 + length + round) % letters.size()];
+        text += token;
+        tokens.push_back(token);
+        for (std::size_t i = 0; i <= (length + round) % 3; ++i) text += set[(i + length) % set.size()];
+      }
+    }
+    for (const stream_kind& kind : stream_kinds) {
+      open_stream stream(kind.open(text));
+      EXPECT_EQ(all_tokens(stream.get(), set.c_str()), tokens)
+          << "set \"" << shown(set) << "\" (" << kind.name << ")";
+    }
+  }
+}
+
+TEST(Readtoken, LeavesTheBufferPastTheTokenAsItWas) {
+  for (const stream_kind& kind : stream_kinds) {
+    open_stream stream(kind.open("abc defghijk " + std::string(30, 'x') + " "));
+    quillcore::tokenbuffer tb;
+    quillcore::init_tokenbuffer(&tb);
+    std::memset(tb.buffer, 'Z', static_cast<std::size_t>(tb.size));
+    ASSERT_EQ(quillcore::readtoken(stream.get(), " ", 1, &tb), 3) << kind.name;
+    EXPECT_EQ(std::string(tb.buffer, 20), "abc\0ZZZZZZZZZZZZZZZZ"s) << kind.name;
+    ASSERT_EQ(quillcore::readtoken(stream.get(), " ", 1, &tb), 8) << kind.name;
+    EXPECT_EQ(std::string(tb.buffer, 20), "defghijk\0ZZZZZZZZZZZ"s) << kind.name;
+    std::free(tb.buffer);
+  }
+}
+
 TEST(Readtoken, ConsumesExactlyOneDelimiterAfterAToken) {
   for (const stream_kind& kind : stream_kinds) {
     open_stream stream(kind.open("ab,,cd"));

@@ -2,6 +2,11 @@
 // usage and file errors with their statuses.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -30,6 +35,24 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "quill-catalogue (quillkit) 1.0.0\n");
   EXPECT_EQ(version.err, "");
+}
+
+TEST(CommandLine, AFailedWriteOfTheHelpOrTheVersionIsReported) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to write to";
+  const std::string no_space =
+      std::string("quill-catalogue: write error: ") + std::strerror(ENOSPC) + "\n";
+  for (const char* option : {"--help", "--version"}) {
+    test_support::program_invocation invocation;
+    invocation.path = test_support::catalogue_compiler_path();
+    invocation.argv = {"quill-catalogue", option};
+    invocation.prepare = [] {
+      int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, 1) < 0) _exit(125);
+    };
+    test_support::process_result result = test_support::run_program(invocation);
+    EXPECT_TRUE(result.exited && result.status == 1) << option << test_support::describe(result);
+    EXPECT_EQ(result.err, no_space) << option;
+  }
 }
 
 TEST(CommandLine, UsageErrorsExitWithTwo) {

@@ -119,34 +119,74 @@ TEST(TranslationTextErrors, EachIsReportedWithItsLineAndLeavesNoOutput) {
 }
 
 TEST(TranslationTextErrors, TheTranslationMustAskForTheMessagesArguments) {
+  const std::string differ = "in.trn:2: the translation's conversions ";
   struct row {
     std::string message;
     std::string translation;
-    std::string error;  // at line 2, the translation's
+    std::string err;  // empty when the translation is accepted
   } rows[] = {
-      {"%s files", "%d fichiers %s", "(%d %s) differ from the message's (%s)"},
-      {"%s of %d", "%d von %s", "(%d %s) differ from the message's (%s %d)"},
-      {"%s", "kein Platzhalter", "(none) differ from the message's (%s)"},
-      {"no conversion", "%s", "(%s) differ from the message's (none)"},
-      {"%d", "%ld", "(%ld) differ from the message's (%d)"},
-      {"%5d", "%*d", "(%*d) differ from the message's (%d)"},
-      {"%.3s", "%.*s", "(%.*s) differ from the message's (%s)"},
-      {"%1$s %2$s", "%2$s %1$s", "(%2$s %1$s) differ from the message's (%1$s %2$s)"},
+      {"%s files", "%d fichiers %s", differ + "(%d %s) differ from the message's (%s)"},
+      {"%s of %d", "%d von %s", differ + "(%d %s) differ from the message's (%s %d)"},
+      {"%s", "kein Platzhalter", differ + "(none) differ from the message's (%s)"},
+      {"no conversion", "%s", differ + "(%s) differ from the message's (none)"},
+      {"%d", "%ld", differ + "(%ld) differ from the message's (%d)"},
+      {"%5d", "%*d", differ + "(%*d) differ from the message's (%d)"},
+      {"%.3s", "%.*s", differ + "(%.*s) differ from the message's (%s)"},
       {"%% %s", "%s %%", ""},
       {"%s %d", "%-10s %+05d", ""},
       {"%.2f%%", "%8.1f %%", ""},
       {"%s: %s\\n", "%s : %s\\n", ""},
       {"100%", "100%", ""},
+      // "%%" with flags or a width between still prints a "%" and takes no argument.
+      {"%5% %s", "%s %-%", ""},
+      {"%s %5%", "%s", ""},
+      {"%5%", "%d", differ + "(%d) differ from the message's (none)"},
+      // Numbered arguments may come in any order, each with the message's kind; a number may
+      // be used again, but every one must be used and no other.
+      {"%1$s %2$s", "%2$s %1$s", ""},
+      {"%1$s of %2$d", "%2$d von %1$s", ""},
+      {"%1$s %2$d", "%2$d %1$s %2$d", ""},
+      {"%1$*2$d", "%1$*2$d", ""},
+      {"%1$.*2$s %3$ld", "%3$ld %1$.*2$s", ""},
+      {"%1$s %2$d", "%s %d", ""},
+      {"%s %d", "%2$d %1$s", ""},
+      {"%1$s %2$d", "%2$s %1$d", differ + "(%2$s %1$d) differ from the message's (%1$s %2$d)"},
+      {"%1$s %2$s", "%1$s", differ + "(%1$s) differ from the message's (%1$s %2$s)"},
+      {"%1$s", "%1$s %2$s", differ + "(%1$s %2$s) differ from the message's (%1$s)"},
+      {"%1$d", "%1$ld", differ + "(%1$ld) differ from the message's (%1$d)"},
+      {"%1$*2$d", "%1$d %2$d", differ + "(%1$d %2$d) differ from the message's (%1$*2$d)"},
+      {"%1$*2$d", "%1$.*2$d", differ + "(%1$.*2$d) differ from the message's (%1$*2$d)"},
+      {"%1$s %2$s", "%2$s %s",
+       "in.trn:2: the translation mixes numbered and unnumbered conversions (%2$s %s)\n"},
+      {"%1$d", "%1$*d",
+       "in.trn:2: the translation mixes numbered and unnumbered conversions (%1$*d)\n"},
+      {"%s %2$s", "%s %s", "in.trn:1: the message mixes numbered and unnumbered conversions "
+                           "(%s %2$s)\n"},
   };
   for (const row& r : rows) {
     std::string text = "message \"" + r.message + "\"\ntranslation \"" + r.translation + "\"\n";
     test_support::process_result result = compile_text(text);
-    if (r.error.empty()) {
+    if (r.err.empty()) {
       EXPECT_EQ(result.status, 0) << text << test_support::describe(result);
     } else {
       EXPECT_EQ(result.status, 1) << text;
-      EXPECT_EQ(result.err, "in.trn:2: the translation's conversions " + r.error + "\n") << text;
+      std::string expected = r.err;
+      if (expected.back() != '\n') expected += "\n";
+      EXPECT_EQ(result.err, expected) << text;
     }
+  }
+}
+
+TEST(TranslationTextErrors, AByteOrderMarkMayStartTheText) {
+  const std::string entry = "message \"a\"\ntranslation \"b\"\n";
+  test_support::process_result result = compile_text("\xEF\xBB\xBF" + entry);
+  EXPECT_EQ(result.status, 0) << test_support::describe(result);
+  // Only at the very start, and only the whole mark: other stray bytes stay an error.
+  const std::string refused[] = {"\n\xEF\xBB\xBF" + entry, "\xEF\xBB" + entry,
+                                 "\xEF\xBB\xBF\xEF\xBB\xBF" + entry};
+  for (const std::string& text : refused) {
+    refusal r = compile_refused(text);
+    EXPECT_NE(r.err.find("expected \"message\""), std::string::npos) << text << r.err;
   }
 }
 
