@@ -326,6 +326,43 @@ TEST_F(PluralsContextsCharsets, EachCatalogueAnswersWithItsOwnRule) {
   }
 }
 
+TEST_F(PluralsContextsCharsets, TheRuleIsTheHeadersPluralFormsFieldWhereverItStands) {
+  const char* msgid = "%lu file";
+  const char* plural = "%lu files";
+  const struct {
+    const char* what;
+    std::string header_text;
+    bool french;  // false: no rule, the untranslated message
+  } cases[] = {
+      {"the field after a value that mentions it",
+       "Project-Id-Version: x\nX-Comment: Plural-Forms: nplurals=1; plural=0;\n"
+       "Plural-Forms: nplurals=2; plural=n > 1;\n",
+       true},
+      {"the only line, without a newline", "Plural-Forms: nplurals=2; plural=n > 1;", true},
+      {"the first line", "Plural-Forms: nplurals=2; plural=n > 1;\nMIME-Version: 1.0\n", true},
+      {"another field whose name ends in it", "X-Plural-Forms: nplurals=2; plural=n > 1;\n",
+       false},
+  };
+  int row_number = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    const std::string locale = "p" + std::to_string(row_number++);
+    add(locale, {{"", row.header_text},
+                 plural_entry(msgid, plural, {"f0", "f1"})});
+    in_fresh_process([&] {
+      start({{"LANGUAGE", locale.c_str()}});
+      for (unsigned long n : {0ul, 1ul, 2ul}) {
+        const char* got = quillmsg::ngettext(msgid, plural, n);
+        if (row.french) {
+          EXPECT_EQ(text(got), n > 1 ? "f1" : "f0") << "n = " << n;
+        } else {
+          EXPECT_EQ(got, untranslated(msgid, plural, n)) << "n = " << n << ": " << text(got);
+        }
+      }
+    });
+  }
+}
+
 // ---- Untranslated plural lookups ------------------------------------------------------------------
 
 TEST_F(PluralsContextsCharsets, WithoutCatalogueTranslationOrHeaderTheMessageOrItsPluralComesBack) {
@@ -816,8 +853,8 @@ TEST_F(ConvertedTranslations, TranslationsReachTheLocalesCharacterSetWholeOrNotA
        [] { return quillmsg::ngettext("%lu file", "%lu files", 3); }, "%lu Dateien", nullptr},
       {"ASCII: an unconvertible context", "en_US.ASCII", "de", nullptr,
        [] { return quillmsg::pgettext("menu", size_msg); }, "", size_msg},
-      {"ASCII: Latin-1 text gives the message", "en_US.ASCII", "fr", nullptr,
-       [] { return quillmsg::ngettext(one_size, sizes, 0); }, "", one_size},
+      {"ASCII: Latin-1 text gives the message, by n = 1 alone", "en_US.ASCII", "fr", nullptr,
+       [] { return quillmsg::ngettext(one_size, sizes, 0); }, "", sizes},
       // UTF-8.
       {"UTF-8 to UTF-8 unchanged", "de_DE.UTF-8", "de", nullptr,
        [] { return quillmsg::gettext(size_msg); }, utf8_size, nullptr},
@@ -952,13 +989,23 @@ TEST_F(ConvertedTranslations, BindTextdomainCodesetKeepsAndReportsTheTargetOfEac
 }
 
 TEST_F(ConvertedTranslations, AnUnknownBoundCharacterSetNeverGivesHalfAText) {
+  // Whether a set that iconv does not know leaves the catalogue's bytes or makes every text
+  // unconvertible is open; each answer is whole, either way.
   in_fresh_process([&] {
     start_in("de_DE.UTF-8", {{"LANGUAGE", "de"}});
     quillmsg::bind_textdomain_codeset("quillkit", "NO-SUCH-CHARACTER-SET");
-    const char* got = quillmsg::gettext(size_msg);
-    EXPECT_TRUE(got == size_msg || text(got) == "Gr\xc3\xb6\xc3\x9f" "e")
-        << "got \"" << got << "\"";
-    EXPECT_STREQ(quillmsg::gettext("File"), "Datei");
+    const char* file = "File";
+    const struct {
+      const char* message;
+      const char* catalogue_bytes;
+    } cases[] = {{size_msg, "Gr\xc3\xb6\xc3\x9f" "e"},
+                 {file, "Datei"},
+                 {mixed_msg, "Datei Gr\xc3\xb6\xc3\x9f" "e"}};
+    for (const auto& row : cases) {
+      const char* got = quillmsg::gettext(row.message);
+      EXPECT_TRUE(got == row.message || text(got) == row.catalogue_bytes)
+          << row.message << ": got \"" << text(got) << "\"";
+    }
   });
 }
 
