@@ -345,6 +345,7 @@ TEST_F(PluralsContextsCharsets, TheRuleIsTheHeadersPluralFormsFieldWhereverItSta
        true},
       {"the only line, without a newline", "Plural-Forms: nplurals=2; plural=n > 1;", true},
       {"the first line", "Plural-Forms: nplurals=2; plural=n > 1;\nMIME-Version: 1.0\n", true},
+      {"tabs between the tokens", "Plural-Forms: nplurals=2; plural=n\t>\t1;\n", true},
       {"another field whose name ends in it", "X-Plural-Forms: nplurals=2; plural=n > 1;\n", false},
   };
   int row_number = 0;
@@ -513,6 +514,8 @@ TEST_F(PluralsContextsCharsets, HeadersThatCannotServeFallBackToTheGermanicRule)
        [](unsigned long n) { return n < 2 ? n : germanic(n); }},
       {"an index beyond the forms present", "nplurals=3; plural=n==0 ? 0 : n==1 ? 1 : 2;", 2,
        [](unsigned long n) { return n < 2 ? n : germanic(n); }},
+      {"an index below a huge nplurals but beyond the forms present",
+       "nplurals=1000000; plural=n;", 3, [](unsigned long n) { return n < 3 ? n : germanic(n); }},
       {"a division by zero", "nplurals=3; plural=n / 0;", 3, germanic},
       {"a remainder by zero", "nplurals=3; plural=n % 0;", 3, germanic},
       {"a division by zero for some counts only",
