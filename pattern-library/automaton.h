@@ -58,19 +58,10 @@ struct automaton_match {
   std::int32_t end;
 };
 
-struct automaton_subject {
-  const unsigned char* part1;
-  std::int32_t size1;
-  const unsigned char* part2;
-  std::int32_t total;
-  std::int32_t stop;
-  unsigned char at(std::int32_t d) const { return d < size1 ? part1[d] : part2[d - size1]; }
-};
-
 // Runs the automaton of pattern over the starts low to high (both at most stop). The fastmap,
 // when valid, only skips starts that cannot begin a match.
 void run_automaton(automaton& machine, const compiled_pattern* pattern,
-                   const automaton_subject& subject, std::int32_t low, std::int32_t high,
+                   const subject_text& subject, std::int32_t low, std::int32_t high,
                    bool backward, bool want_end, automaton_match* found);
 
 // The searcher's use of it: true when it answered the search in *result (a start, -1 or -2),

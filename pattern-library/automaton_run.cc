@@ -17,7 +17,7 @@ constexpr std::uint32_t bit_of(unsigned char opcode) { return std::uint32_t{1} <
 
 // The anchors that hold at position d, as the matcher tests them: line ends and word tests look
 // at the byte at d even when d is stop, and only the end of the subject has no byte.
-std::uint32_t anchors_at(const compiled_pattern* pattern, const automaton_subject& subject,
+std::uint32_t anchors_at(const compiled_pattern* pattern, const subject_text& subject,
                          std::int32_t d) {
   const bool at_start = d == 0;
   const bool at_end = d == subject.total;
@@ -97,7 +97,7 @@ struct run_state {
 }  // namespace
 
 void run_automaton(automaton& machine, const compiled_pattern* pattern,
-                   const automaton_subject& subject, std::int32_t low, std::int32_t high,
+                   const subject_text& subject, std::int32_t low, std::int32_t high,
                    bool backward, bool want_end, automaton_match* found) {
   *found = {-1, -1};
   run_state run{machine, backward, found};

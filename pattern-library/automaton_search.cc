@@ -21,7 +21,7 @@ bool search_by_automaton(compiled_pattern* pattern, const char* string1, std::in
   if (!matcher_gave_up && stop - low < automaton_stretch) return false;
   automaton* machine = automaton_for(pattern);
   if (machine == nullptr || stop - low >= machine->longest_stretch) return false;
-  const automaton_subject subject{reinterpret_cast<const unsigned char*>(string1), size1,
+  const subject_text subject{reinterpret_cast<const unsigned char*>(string1), size1,
                                   reinterpret_cast<const unsigned char*>(string2), size1 + size2,
                                   stop};
   const bool want_registers = regs != nullptr && !pattern->no_groups;

@@ -43,23 +43,6 @@ constexpr std::uint32_t inline_stack_items = initial_stack_items << 6;
 constexpr std::uint32_t inline_values = 2 * 16 + 32;
 constexpr std::uint32_t inline_best = 2 * 16;
 
-struct subject_text {
-  const unsigned char* part1;
-  std::int32_t size1;
-  const unsigned char* part2;
-  std::int32_t total;
-  std::int32_t stop;
-
-  unsigned char at(std::int32_t d) const { return d < size1 ? part1[d] : part2[d - size1]; }
-  const unsigned char* pointer(std::int32_t d) const {
-    return d < size1 ? part1 + d : part2 + (d - size1);
-  }
-  // Where the part that holds the byte at d ends for this match (clipped at stop).
-  std::int32_t part_end(std::int32_t d) const {
-    return d < size1 ? (size1 < stop ? size1 : stop) : stop;
-  }
-};
-
 bool is_word_byte(unsigned char b) { return word_table[b] == 1; }
 
 class matcher {

@@ -280,6 +280,25 @@ std::int32_t match_at(compiled_pattern* pattern, const char* string1, std::int32
                       match_registers* regs, std::int32_t stop, backtrack_budget* budget,
                       program_plan* plan = nullptr);
 
+// A subject in two parts read as one text of total bytes, where a match reads no further than
+// stop: the matcher's and the automaton's view of what re_search_2 is given.
+struct subject_text {
+  const unsigned char* part1;
+  std::int32_t size1;
+  const unsigned char* part2;
+  std::int32_t total;
+  std::int32_t stop;
+
+  unsigned char at(std::int32_t d) const { return d < size1 ? part1[d] : part2[d - size1]; }
+  const unsigned char* pointer(std::int32_t d) const {
+    return d < size1 ? part1 + d : part2 + (d - size1);
+  }
+  // Where the part that holds the byte at d ends for this match (clipped at stop).
+  std::int32_t part_end(std::int32_t d) const {
+    return d < size1 ? (size1 < stop ? size1 : stop) : stop;
+  }
+};
+
 // The bytes that can begin a match as the subject shows them: byte b passes when accept[b] is
 // 1, its fastmap entry through char_map. For the single-byte kind, where no byte is a lead byte.
 struct start_byte_scan {

@@ -196,8 +196,8 @@ TEST(Automaton, CountsTheRoundsOfEachWayThroughACountedLoop) {
     if (c.start < 0) continue;
     // The longest match from the start found ends where expected.
     automaton_match found;
-    const automaton_subject text{nullptr, 0, reinterpret_cast<const unsigned char*>(c.subject),
-                                 subject.size(), subject.size()};
+    const subject_text text{nullptr, 0, reinterpret_cast<const unsigned char*>(c.subject),
+                            subject.size(), subject.size()};
     run_automaton(*automaton_for(&pattern.record), &pattern.record, text, c.start, c.start,
                   false, true, &found);
     EXPECT_EQ(found.start, c.start) << c.pattern;
